@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/choices.hpp"
+#include "engine/drill_state.hpp"
+#include "engine/random_source.hpp"
+#include "engine/screen_host.hpp"
+#include "engine/settings_store.hpp"
+
+namespace soramina {
+
+enum class VerdictColour { red, green };
+
+// What the answer screen shows for the question just judged.
+struct AnswerView {
+    std::u16string question_line;
+    std::u16string chosen_answer;
+    std::u16string right_answer;
+    std::u16string reading;
+    std::u16string verdict;
+    VerdictColour verdict_colour = VerdictColour::red;
+};
+
+// What the results screen shows for the run just ended.
+struct ResultsView {
+    std::u16string caption;
+    bool check_ticked = false;
+    std::int16_t score = 0;
+    std::u16string heading;
+    std::u16string score_line;
+    std::u16string verdict;
+    VerdictColour verdict_colour = VerdictColour::red;
+    std::u16string log_text;  // header line, CR LF, then the result lines
+};
+
+// The drill engine: owns the state, opens and closes screens through the host,
+// keeps scores in the store. Screens call its operations from their handlers and
+// read and write state() directly.
+class Drill {
+public:
+    Drill(ScreenHost& host, SettingsStore& store, RandomSource& random);
+
+    DrillState& state() { return state_; }
+    const DrillState& state() const { return state_; }
+
+    // Flow.
+    void start_up();
+    void start_drill();
+    void begin_run();
+    void ask_question(std::int16_t n);
+    void next_question();
+    void show_results();
+    void abort_run();
+    void return_to_menu(bool ticked);
+    void start_retry(bool ticked);
+    void start_review(bool ticked);
+
+    // Answers: the question screen sets chosen_answer, then calls judge_answer.
+    void judge_answer();
+
+    // Screen contents.
+    ChoiceRecord make_choices();
+    AnswerView answer_view() const;
+    ResultsView results_view() const;
+    // Stores score when the run qualifies; the results screen calls it after showing it.
+    void store_score_if_qualifies(std::int16_t score);
+    // Menu rows for a direction, read afresh from the store: the records, then the lines.
+    std::vector<std::u16string> read_score_history(std::int16_t direction);
+    std::vector<std::u16string> list_lines(const std::vector<std::u16string>& score_history) const;
+
+private:
+    void after_answer();
+    void append_log_je();
+    void append_log_ej();
+    void set_mark();
+    std::u16string_view current_lesson_title() const;
+
+    DrillState state_;
+    ScreenHost& host_;
+    SettingsStore& store_;
+    RandomSource& random_;
+};
+
+}  // namespace soramina

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace soramina {
+
+// Half-width characters to their full-width forms: space to U+3000, U+0021..U+007E
+// to U+FF01..U+FF5E, half-width katakana to full-width katakana (a following
+// half-width voiced or semi-voiced mark is folded into the kana when a combined
+// form exists). Everything else is unchanged.
+std::u16string to_full_width(std::u16string_view text);
+
+// Bytes one character takes in code page 932: ASCII and half-width katakana 1,
+// everything else 2.
+constexpr std::size_t cp932_char_width(char16_t c)
+{
+    return (c <= 0x7F || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
+}
+
+std::size_t cp932_byte_length(std::u16string_view text);
+
+// The longest prefix of text whose code-page-932 length is at most max_bytes.
+std::u16string_view cp932_prefix(std::u16string_view text, std::size_t max_bytes);
+
+// text followed by `fill` repeated `count` times, then cut to its first `width` characters.
+std::u16string pad_and_cut(std::u16string_view text, char16_t fill, std::size_t count, std::size_t width);
+
+// Decimal digits of value, no sign for non-negative values, no leading zeros.
+std::u16string to_decimal(int value);
+
+}  // namespace soramina

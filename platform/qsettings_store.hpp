@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/settings_store.hpp"
+
+namespace soramina {
+
+// SettingsStore on QSettings: INI format, user scope, one file per application
+// name; section = group, key = key.
+class QSettingsStore final : public SettingsStore {
+public:
+    std::u16string get_setting(std::u16string_view application, std::u16string_view section,
+                               std::u16string_view key) override;
+    void save_setting(std::u16string_view application, std::u16string_view section,
+                      std::u16string_view key, std::u16string_view value) override;
+};
+
+}  // namespace soramina
