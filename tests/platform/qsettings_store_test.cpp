@@ -1,0 +1,484 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "content/lesson_catalogue.hpp"
+#include "engine/score.hpp"
+#include "platform/qsettings_store.hpp"
+
+namespace soramina {
+namespace {
+
+constexpr std::u16string_view app = u"kavora_vexotazu";
+
+std::string utf8(std::u16string_view text)
+{
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString().toStdString();
+}
+
+// Compares texts of any length; on a mismatch reports where they part instead
+// of printing a megabyte.
+::testing::AssertionResult same_text(std::u16string_view expected, std::u16string_view actual)
+{
+    if (expected == actual) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
+    const std::size_t from = at > 10 ? at - 10 : 0;
+    return ::testing::AssertionFailure()
+           << "texts part at character " << at << " (lengths " << expected.size() << " and " << actual.size()
+           << "): expected \"" << utf8(expected.substr(from, 40)) << "\", got \""
+           << utf8(actual.substr(std::min(from, actual.size()), 40)) << "\"";
+}
+
+// Sets or clears the immutable attribute, which stops writes even for root.
+// False when the file system or the process's capabilities do not allow it.
+bool set_immutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Each test gets its own config folder; the user's own is never touched.
+class QSettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        config_ = temp_.filePath(QStringLiteral("home/config"));
+        ASSERT_TRUE(QDir().mkpath(config_));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_);
+    }
+
+    void TearDown() override
+    {
+        // Undo the faults so that the temporary folder can be removed.
+        for (const QString& path : immutable_) {
+            set_immutable(path, false);
+        }
+        QFile::setPermissions(config_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QFileInfo(ini_path()).isFile()) {
+            QFile::setPermissions(ini_path(), QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+
+    QString ini_path() const { return config_ + QStringLiteral("/kavora_vexotazu.ini"); }
+
+    void write_ini(const QByteArray& bytes)
+    {
+        QFile file(ini_path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QByteArray ini_bytes() const
+    {
+        QFile file(ini_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // QSettings keeps each file it has parsed in a per-process cache keyed by
+    // path. A fresh alias of the config folder is a new path, so the next
+    // reads really come from the disk.
+    void reopen_from_disk()
+    {
+        const QString alias = temp_.filePath(QStringLiteral("alias%1").arg(++alias_count_));
+        ASSERT_TRUE(QFile::link(config_, alias));
+        current_dir_ = alias;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, alias);
+    }
+
+    std::u16string get(std::u16string_view section, std::u16string_view key)
+    {
+        return store_.get_setting(app, section, key);
+    }
+
+    void save(std::u16string_view section, std::u16string_view key, std::u16string_view value)
+    {
+        store_.save_setting(app, section, key, value);
+    }
+
+    QTemporaryDir temp_;
+    QString config_;
+    QString current_dir_;
+    std::vector<QString> immutable_;
+    QSettingsStore store_;
+    int alias_count_ = 0;
+};
+
+// --- What goes in comes back --------------------------------------------------
+
+TEST_F(QSettingsStoreTest, ValuesComeBackFromDiskExactly)
+{
+    std::u16string megabyte;
+    while (megabyte.size() < (1u << 20)) {
+        megabyte += u" 85:満点";
+    }
+    megabyte.resize(1u << 20);
+
+    struct Case {
+        const char* name;
+        std::u16string_view key;
+        std::u16string_view value;
+    };
+    const Case cases[] = {
+        {"one entry", u"pr01", u" 85:"},
+        {"several entries", u"pr02", u"  5:100: 85:"},
+        {"full record", u"pr03", u"  5:100: 85: 90: 70:"},
+        {"trailing spaces", u"pr04", u" 85:   "},
+        {"spaces only", u"pr05", u"    "},
+        {"Japanese and full-width", u"pr06", u"満点　８５点・■"},
+        {"INI syntax characters", u"pr07", u"a=b; c\"d\\e,f [g] #h"},
+        {"leading @", u"pr08", u"@Variant(x)"},
+        {"tab and line breaks", u"pr09", u"\t 85:\r\n 90:"},
+        {"a megabyte", u"pr10", megabyte},
+    };
+    for (const Case& c : cases) {
+        save(u"rec_je", c.key, c.value);
+    }
+
+    reopen_from_disk();
+    QSettingsStore fresh_store;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(same_text(c.value, fresh_store.get_setting(app, u"rec_je", c.key)));
+    }
+}
+
+TEST_F(QSettingsStoreTest, WritesOneIniFileNamedAfterTheApplicationWithSectionsAsGroups)
+{
+    save(u"rec_ej", u"pr07", u" 85:");
+    reopen_from_disk();
+
+    EXPECT_EQ(QDir(config_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kavora_vexotazu.ini")});
+    QSettings raw(current_dir_ + QStringLiteral("/kavora_vexotazu.ini"), QSettings::IniFormat);
+    EXPECT_EQ(raw.childGroups(), QStringList{QStringLiteral("rec_ej")});
+    EXPECT_EQ(raw.value(QStringLiteral("rec_ej/pr07")).toString(), QStringLiteral(" 85:"));
+}
+
+TEST_F(QSettingsStoreTest, MissingApplicationSectionOrKeyReadsEmpty)
+{
+    EXPECT_EQ(get(u"rec_je", u"pr01"), u"") << "nothing stored yet";
+
+    save(u"rec_je", u"pr01", u" 85:");
+    struct Case {
+        const char* name;
+        std::u16string_view application, section, key;
+    };
+    const Case cases[] = {
+        {"other application", u"kavora_vexotazv", u"rec_je", u"pr01"},
+        {"other section", app, u"rec_ej", u"pr01"},
+        {"other key", app, u"rec_je", u"pr02"},
+        {"key as section", app, u"pr01", u"rec_je"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(store_.get_setting(c.application, c.section, c.key), u"");
+    }
+    EXPECT_EQ(get(u"rec_je", u"pr01"), u" 85:");
+}
+
+TEST_F(QSettingsStoreTest, TheTwoDirectionsAreKeptApart)
+{
+    LessonCatalogue catalogue;
+    init_product_info(catalogue);
+    init_lesson_titles(catalogue);
+
+    save_score(store_, catalogue.product_info, 3, u"je", 85);
+    save_score(store_, catalogue.product_info, 3, u"ej", 40);
+    save_score(store_, catalogue.product_info, 3, u"je", 100);
+    save_score(store_, catalogue.product_info, 16, u"ej", 0);
+    reopen_from_disk();
+
+    std::vector<std::u16string> je(16), ej(16);
+    je[2] = u"100: 85:";
+    ej[2] = u" 40:";
+    ej[15] = u"  0:";
+    EXPECT_EQ(read_score_history(store_, catalogue, 0), je);
+    EXPECT_EQ(read_score_history(store_, catalogue, 1), ej);
+}
+
+TEST_F(QSettingsStoreTest, SavedScoresKeepTheNewestFiveNewestFirst)
+{
+    LessonCatalogue catalogue;
+    init_product_info(catalogue);
+
+    for (const std::int16_t score : {70, 90, 85, 100, 5}) {
+        save_score(store_, catalogue.product_info, 1, u"je", score);
+    }
+    reopen_from_disk();
+    EXPECT_EQ(get(u"rec_je", u"pr01"), u"  5:100: 85: 90: 70:");
+
+    save_score(store_, catalogue.product_info, 1, u"je", 60);
+    reopen_from_disk();
+    EXPECT_EQ(get(u"rec_je", u"pr01"), u" 60:  5:100: 85: 90:");
+}
+
+// --- Records this program would never write ----------------------------------
+
+TEST_F(QSettingsStoreTest, ForeignRecordsAreReadAsTextAndTheNextScoreIsPrependedAndCut)
+{
+    LessonCatalogue catalogue;
+    init_product_info(catalogue);
+
+    QByteArray megabyte = "\"";
+    while (megabyte.size() < (1 << 20)) {
+        megabyte += "  5:";
+    }
+    megabyte += "\"";
+
+    struct Case {
+        const char* name;
+        QByteArray stored;                    // raw bytes after "pr01="
+        std::u16string_view readable_part;  // must be in what is read back
+    };
+    const Case cases[] = {
+        {"longer than 20 characters", "\" 85: 90: 70: 60: 50: 40:\"", u" 85: 90: 70: 60: 50: 40:"},
+        {"non-ASCII", "\"満点 85:\"", u"満点 85:"},
+        {"a megabyte long", megabyte, u"  5:  5:  5:  5:  5:  5:"},
+        {"bytes that are not UTF-8", "\xff\xfe 85:\x80\xc3", u" 85:"},
+        {"unquoted list with commas", " 85:, 90:", u"85:, 90:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(write_ini("[rec_je]\npr01=" + c.stored + "\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n"));
+        reopen_from_disk();
+
+        const std::u16string before = get(u"rec_je", u"pr01");
+        EXPECT_NE(before.find(c.readable_part), std::u16string::npos) << "read back as " << utf8(before.substr(0, 40));
+
+        save_score(store_, catalogue.product_info, 1, u"je", 60);
+        reopen_from_disk();
+        EXPECT_TRUE(same_text((u" 60:" + before).substr(0, 20), get(u"rec_je", u"pr01")));
+        EXPECT_EQ(get(u"rec_je", u"pr02"), u"  5:100: 85:");
+        EXPECT_EQ(get(u"rec_ej", u"pr01"), u" 70:");
+    }
+}
+
+// Damaged files: QSettings drops the lines it cannot parse when it rewrites the
+// file and keeps every record it can read. The save is the first access, as in
+// a process that stores a score before reading anything, so that the parse
+// errors are reported to the very save.
+TEST_F(QSettingsStoreTest, SavingIntoADamagedFileKeepsEveryReadableRecord)
+{
+    const QByteArray records = "[rec_je]\npr01=\" 85:\"\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n";
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i) {
+        junk += static_cast<char>((i * 131 + 7) % 256);
+    }
+
+    static const char with_nuls[] =
+        "[rec_je]\npr01=\" 85:\"\n\0\0\0\0\npr02=\"  5:100: 85:\"\n[rec_ej]\npr01=\" 70:\"\n";
+
+    struct Case {
+        const char* name;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {"junk line inside a section",
+         "[rec_je]\npr01=\" 85:\"\n\x01\x02junk with no equals sign\npr02=\"  5:100: 85:\"\n[rec_ej]\npr01=\" 70:\"\n"},
+        {"section header with no closing bracket",
+         "[rec_je]\npr01=\" 85:\"\npr02=\"  5:100: 85:\"\n[rec_\n[rec_ej]\npr01=\" 70:\"\n"},
+        {"NUL bytes between records", QByteArray(with_nuls, sizeof with_nuls - 1)},
+        {"binary junk before the first section", junk + "\n" + records},
+        {"binary junk at the end", records + junk},
+        {"cut inside a quoted value", records + "pr03=\" 4"},
+        {"cut inside a key", records + "pr0"},
+        {"cut inside a section header", records + "[rec_"},
+        {"cut inside a UTF-8 character", records + "pr03=\"\xe6\xba"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(write_ini(c.file));
+        reopen_from_disk();
+        ASSERT_EQ(get(u"rec_je", u"pr01"), u" 85:") << "the records must be readable before the save";
+        ASSERT_EQ(get(u"rec_je", u"pr02"), u"  5:100: 85:");
+        ASSERT_EQ(get(u"rec_ej", u"pr01"), u" 70:");
+
+        reopen_from_disk();
+        save(u"rec_je", u"pr05", u" 60:");
+
+        reopen_from_disk();
+        EXPECT_EQ(get(u"rec_je", u"pr05"), u" 60:");
+        EXPECT_EQ(get(u"rec_je", u"pr01"), u" 85:");
+        EXPECT_EQ(get(u"rec_je", u"pr02"), u"  5:100: 85:");
+        EXPECT_EQ(get(u"rec_ej", u"pr01"), u" 70:");
+    }
+}
+
+// --- Writes that fail -------------------------------------------------------
+
+enum class Fault {
+    config_folder_under_regular_file,  // the folder cannot exist, whoever runs
+    settings_file_is_directory,
+    config_folder_read_only,
+    settings_file_read_only,
+    config_folder_immutable,
+    settings_file_immutable,
+};
+
+struct WriteFault {
+    const char* name;
+    Fault fault;
+    bool needs_a_file;  // breaks only a file that already exists
+    bool file_stays;    // the old file stays where it was, readable
+};
+
+void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
+
+const WriteFault write_faults[] = {
+    {"ConfigFolderUnderRegularFile", Fault::config_folder_under_regular_file, false, false},
+    {"SettingsFileIsDirectory", Fault::settings_file_is_directory, false, false},
+    {"ConfigFolderReadOnly", Fault::config_folder_read_only, false, true},
+    {"SettingsFileReadOnly", Fault::settings_file_read_only, true, true},
+    {"ConfigFolderImmutable", Fault::config_folder_immutable, false, true},
+    {"SettingsFileImmutable", Fault::settings_file_immutable, true, true},
+};
+
+class FailedWrite : public QSettingsStoreTest,
+                    public ::testing::WithParamInterface<std::tuple<WriteFault, bool>> {
+protected:
+    // Sets the fault up, or explains through skip_reason why this machine cannot.
+    void apply(Fault fault, QString& skip_reason)
+    {
+        switch (fault) {
+        case Fault::config_folder_under_regular_file: {
+            const QString home = temp_.filePath(QStringLiteral("home"));
+            ASSERT_TRUE(QFile::rename(home, temp_.filePath(QStringLiteral("home.moved"))));
+            QFile plain(home);
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            break;
+        }
+        case Fault::settings_file_is_directory:
+            if (QFile::exists(ini_path())) {
+                ASSERT_TRUE(QFile::rename(ini_path(), temp_.filePath(QStringLiteral("moved.ini"))));
+            }
+            ASSERT_TRUE(QDir().mkpath(ini_path()));
+            break;
+        case Fault::config_folder_read_only:
+        case Fault::settings_file_read_only:
+            if (::geteuid() == 0) {
+                skip_reason = QStringLiteral("root writes through permission bits");
+                return;
+            }
+            if (fault == Fault::config_folder_read_only) {
+                ASSERT_TRUE(QFile::setPermissions(config_, QFile::ReadOwner | QFile::ExeOwner));
+            } else {
+                ASSERT_TRUE(QFile::setPermissions(ini_path(), QFile::ReadOwner));
+            }
+            break;
+        case Fault::config_folder_immutable:
+        case Fault::settings_file_immutable: {
+            const QString path = fault == Fault::config_folder_immutable ? config_ : ini_path();
+            if (!set_immutable(path, true)) {
+                skip_reason = QStringLiteral("cannot mark files immutable here");
+                return;
+            }
+            immutable_.push_back(path);
+            break;
+        }
+        }
+    }
+};
+
+TEST_P(FailedWrite, CostsOnlyTheNewValue)
+{
+    const auto& [fault, with_records] = GetParam();
+    struct Address {
+        std::u16string_view section, key;
+    };
+    const Address addresses[] = {{u"rec_je", u"pr01"}, {u"rec_je", u"pr02"}, {u"rec_je", u"pr03"}, {u"rec_ej", u"pr01"}};
+    std::vector<std::u16string> stored(std::size(addresses));
+    if (with_records) {
+        stored = {u" 85:", u"  5:100: 85:", u"", u" 70:"};
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            if (!stored[i].empty()) {
+                save(addresses[i].section, addresses[i].key, stored[i]);
+            }
+        }
+    }
+    const QByteArray file_before = ini_bytes();
+
+    QString skip_reason;
+    apply(fault.fault, skip_reason);
+    if (!skip_reason.isEmpty()) {
+        GTEST_SKIP() << skip_reason.toStdString();
+    }
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // Where the old file is gone, the store holds nothing readable any more;
+    // either way, a failed save must not change what it gives.
+    std::vector<std::u16string> held = stored;
+    if (!fault.file_stays) {
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            held[i] = get(addresses[i].section, addresses[i].key);
+        }
+    }
+
+    EXPECT_NO_THROW(save(u"rec_je", u"pr01", u" 60: 85:"));  // replaces a record
+    EXPECT_NO_THROW(save(u"rec_je", u"pr03", u" 40:"));      // adds one
+
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        SCOPED_TRACE(utf8(addresses[i].section) + "/" + utf8(addresses[i].key));
+        EXPECT_EQ(get(addresses[i].section, addresses[i].key), held[i]);
+    }
+    if (fault.file_stays) {
+        EXPECT_EQ(ini_bytes(), file_before);
+    }
+}
+
+// Every fault on a store with records in it, and those that can meet an empty
+// store on one too.
+std::vector<std::tuple<WriteFault, bool>> fault_cases()
+{
+    std::vector<std::tuple<WriteFault, bool>> cases;
+    for (const WriteFault& fault : write_faults) {
+        cases.emplace_back(fault, true);
+        if (!fault.needs_a_file) {
+            cases.emplace_back(fault, false);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedWrite, ::testing::ValuesIn(fault_cases()),
+                         [](const ::testing::TestParamInfo<FailedWrite::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_WithRecords" : "_Empty");
+                         });
+
+}  // namespace
+}  // namespace soramina
