@@ -1,35 +1,26 @@
-#include <cstdio>
+#include <QApplication>
 
-#include <QCoreApplication>
-
+#include "app/app_icon.hpp"
 #include "engine/drill.hpp"
 #include "platform/qsettings_store.hpp"
-
-namespace {
-
-// Until the windows exist, start-up reports each screen it would open.
-class ConsoleHost final : public soramina::ScreenHost {
-public:
-    void open_screen(soramina::ScreenKind kind, bool) override
-    {
-        std::printf("open screen %d\n", static_cast<int>(kind));
-    }
-    void close_screen(soramina::ScreenKind kind) override
-    {
-        std::printf("close screen %d\n", static_cast<int>(kind));
-    }
-};
-
-}  // namespace
+#include "screens/geometry.hpp"
+#include "screens/qt_screen_host.hpp"
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    ConsoleHost host;
+    QApplication app(argc, argv);
+    // Screens come and go at every transition; only "終了" ends the program.
+    app.setQuitOnLastWindowClosed(false);
+    soramina::register_font_substitutions();
+    const QIcon icon = soramina::app_icon();
+    QApplication::setWindowIcon(icon);
+
+    soramina::QtScreenHost host(icon);
     soramina::QSettingsStore store;
     soramina::ClockSeededRandom random;
     soramina::Drill drill(host, store, random);
+    host.attach(drill);
+
     drill.start_up();
-    std::printf("The screens are not built yet; the engine started and opened the menu.\n");
-    return 0;
+    return QApplication::exec();
 }

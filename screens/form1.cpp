@@ -1,0 +1,72 @@
+#include "screens/form1.hpp"
+
+#include "engine/judging.hpp"
+#include "screens/qt_screen_host.hpp"
+
+namespace soramina {
+
+Form1::Form1(Drill& drill, QtScreenHost& host)
+    : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    set_client_size(6270, 6225, true);
+    setFont(screen_font(FontFace::gothic, 14.25, false));
+
+    label1_ = add_label(this, "Label1", twips_rect(240, 240, 4980, 765), screen_font(FontFace::gothic, 14.25, true),
+                        Qt::AlignHCenter | Qt::AlignTop);
+    label1_->setWordWrap(true);
+
+    const QFont choice_font = screen_font(FontFace::gothic, 14.25, true);
+    for (int k = 1; k <= choice_button_count; ++k) {
+        const QByteArray name = "Command" + QByteArray::number(k);
+        QPushButton* button = add_button(this, name.constData(), QString(),
+                                         twips_rect(120, 1200 + (k - 1) * 480, 6015, 495), choice_font);
+        connect(button, &QPushButton::clicked, this, [this, k] { choice_click(k); });
+        choice_buttons_[static_cast<std::size_t>(k)] = button;
+    }
+    command11_ = add_button(this, "Command11", QStringLiteral("中止"), twips_rect(5400, 120, 735, 495),
+                            screen_font(FontFace::gothic, 12, true));
+    connect(command11_, &QPushButton::clicked, this, [this] { abort_click(); });
+
+    choice_buttons_[5]->setDefault(true);
+    // Keyboard order: the ten choices from the top, then "中止".
+    for (int k = 1; k < choice_button_count; ++k) {
+        setTabOrder(choice_buttons_[static_cast<std::size_t>(k)], choice_buttons_[static_cast<std::size_t>(k + 1)]);
+    }
+    setTabOrder(choice_buttons_[choice_button_count], command11_);
+}
+
+void Form1::form_load()
+{
+    setWindowTitle(qstr(state_.catalogue.lesson_titles[static_cast<std::size_t>(state_.lesson_no - 1)]));
+    choices_ = drill_.make_choices();
+    label1_->setText(qstr(question_line(state_.question_no, choices_.question_text)));
+    for (int k = 1; k <= choice_button_count; ++k) {
+        // Empty captions stay visible and clickable; they are judged wrong.
+        choice_buttons_[static_cast<std::size_t>(k)]->setText(qstr(choices_.choice_texts[static_cast<std::size_t>(k)]));
+    }
+    choice_buttons_[5]->setFocus();
+}
+
+void Form1::form_activate()
+{
+    choice_buttons_[5]->setFocus();
+}
+
+void Form1::choice_click(int k)
+{
+    if (is_closed()) {
+        return;
+    }
+    state_.chosen_answer = choices_.choice_texts[static_cast<std::size_t>(k)];
+    drill_.judge_answer();
+}
+
+void Form1::abort_click()
+{
+    if (is_closed()) {
+        return;
+    }
+    drill_.abort_run();
+}
+
+}  // namespace soramina

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+
+#include "engine/choices.hpp"
+#include "screens/screen_window.hpp"
+
+namespace soramina {
+
+// The question screen: the prompt, ten choice buttons and "中止". Lives for one question.
+class Form1 final : public ScreenWindow {
+public:
+    Form1(Drill& drill, QtScreenHost& host);
+
+    void form_load() override;
+    const ChoiceRecord& choices() const { return choices_; }
+
+protected:
+    void form_activate() override;
+
+private:
+    void choice_click(int k);
+    void abort_click();
+
+    QLabel* label1_;
+    std::array<QPushButton*, choice_button_count + 1> choice_buttons_{};  // 1..10
+    QPushButton* command11_;
+    ChoiceRecord choices_;
+};
+
+}  // namespace soramina

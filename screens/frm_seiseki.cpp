@@ -1,0 +1,89 @@
+#include "screens/frm_seiseki.hpp"
+
+#include <QEvent>
+
+#include "screens/qt_screen_host.hpp"
+
+namespace soramina {
+
+frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
+    : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    set_client_size(10455, 8505, false);
+    setWindowTitle(QStringLiteral("成績"));
+    setFont(screen_font(FontFace::pgothic, 9, false));
+
+    label2_ = add_label(this, "Label2", twips_rect(120, 120, 10095, 375), screen_font(FontFace::gothic, 14.25, true),
+                        Qt::AlignHCenter | Qt::AlignTop);
+    label3_ = add_label(this, "Label3", twips_rect(120, 720, 3015, 375), screen_font(FontFace::gothic, 12, true));
+    label5_ = add_label(this, "Label5", twips_rect(6240, 720, 3375, 375), screen_font(FontFace::gothic, 12, true),
+                        Qt::AlignRight | Qt::AlignTop);
+    set_text_colour(label5_, QColor(255, 0, 0));
+
+    const QFont button_font = screen_font(FontFace::gothic, 9.75, true);
+    command1_ = add_button(this, "Command1", QStringLiteral("メニューへ"), twips_rect(120, 1320, 1455, 495), button_font);
+    command2_ = add_button(this, "Command2", QStringLiteral("再  挑  戦"), twips_rect(6600, 1320, 1455, 495), button_font);
+    command3_ = add_button(this, "Command3", QStringLiteral("間違いのみ"), twips_rect(8400, 1320, 1455, 495), button_font);
+
+    text1_ = new QPlainTextEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setGeometry(twips_rect(120, 1920, 10215, 6255));
+    text1_->setFont(screen_font(FontFace::gothic, 10.5, false));
+    text1_->setReadOnly(true);
+    text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text1_->installEventFilter(this);
+
+    check1_ = new QCheckBox(QStringLiteral("１問ずつ答え合わせ"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setGeometry(twips_rect(360, 8280, 2055, 180));
+
+    // Each button reads the check box at the moment of the click, before the engine closes this screen.
+    connect(command1_, &QPushButton::clicked, this, [this] {
+        if (!is_closed()) {
+            drill_.return_to_menu(ticked());
+        }
+    });
+    connect(command2_, &QPushButton::clicked, this, [this] {
+        if (!is_closed()) {
+            drill_.start_retry(ticked());
+        }
+    });
+    connect(command3_, &QPushButton::clicked, this, [this] {
+        if (!is_closed()) {
+            drill_.start_review(ticked());
+        }
+    });
+}
+
+void frmSeiseki::form_load()
+{
+    const ResultsView view = drill_.results_view();
+    setWindowTitle(qstr(view.caption));
+    check1_->setChecked(view.check_ticked);
+    label2_->setText(qstr(view.heading));
+    label3_->setText(qstr(view.score_line));
+    label5_->setText(qstr(view.verdict));
+    set_text_colour(label5_, verdict_colour(view.verdict_colour));
+    text1_->setPlainText(qstr(view.log_text));
+    command1_->setText(QStringLiteral("メニューへ"));
+    drill_.store_score_if_qualifies(view.score);
+    command1_->setFocus();
+}
+
+void frmSeiseki::form_unload()
+{
+    state_.result_log.clear();
+}
+
+bool frmSeiseki::eventFilter(QObject* watched, QEvent* event)
+{
+    // The log never keeps the focus; its scroll bar still works.
+    if (watched == text1_ && event->type() == QEvent::FocusIn) {
+        command1_->setFocus();
+    }
+    return ScreenWindow::eventFilter(watched, event);
+}
+
+}  // namespace soramina

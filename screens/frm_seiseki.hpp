@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+#include "screens/screen_window.hpp"
+
+namespace soramina {
+
+// The results screen: score, verdict and log of the run just ended; back to the
+// menu, a full retry or a review of the wrong answers.
+class frmSeiseki final : public ScreenWindow {
+public:
+    frmSeiseki(Drill& drill, QtScreenHost& host);
+
+    void form_load() override;
+    void form_unload() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool ticked() const { return check1_->isChecked(); }
+
+    QLabel* label2_;
+    QLabel* label3_;
+    QLabel* label5_;
+    QPushButton* command1_;
+    QPushButton* command2_;
+    QPushButton* command3_;
+    QPlainTextEdit* text1_;
+    QCheckBox* check1_;
+};
+
+}  // namespace soramina

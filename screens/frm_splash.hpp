@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QFrame>
+#include <QTimer>
+
+#include "screens/screen_window.hpp"
+
+namespace soramina {
+
+struct ProgramVersion {
+    std::int16_t major;
+    std::int16_t minor;
+    std::int16_t revision;
+};
+inline constexpr ProgramVersion program_version{1, 0, 11};
+
+// The title screen shown once at start-up; it closes on a click, a key that yields
+// a character, or by itself after six seconds.
+class frmSplash final : public ScreenWindow {
+public:
+    frmSplash(Drill& drill, QtScreenHost& host);
+
+    void form_load() override;
+
+    static constexpr int timer_interval_ms = 6000;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void close_splash();
+
+    QFrame* frame1_;
+    QLabel* lbl_product_name_;
+    QLabel* label1_;
+    QLabel* lbl_version_;
+    QLabel* lbl_company_;
+    QTimer* timer1_;
+};
+
+}  // namespace soramina

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace soramina {
+
+// Layouts are given in twips: 1440 per inch, so 15 per pixel at 96 logical dpi.
+// Qt's high-DPI scaling maps these logical pixels to the device.
+constexpr int twips_to_px(int twips) { return (twips * 2 + 15) / 30; }
+
+inline QRect twips_rect(int left, int top, int width, int height)
+{
+    return {twips_to_px(left), twips_to_px(top), twips_to_px(width), twips_to_px(height)};
+}
+
+inline QSize twips_size(int width, int height) { return {twips_to_px(width), twips_to_px(height)}; }
+
+enum class FontFace { gothic, pgothic };  // fixed pitch, proportional
+
+// The screens ask for fonts by these names; substitutions map them to installed fonts.
+inline const QString gothic_family = QStringLiteral("ＭＳ ゴシック");
+inline const QString pgothic_family = QStringLiteral("ＭＳ Ｐゴシック");
+
+// Registers the stand-ins for the two named fonts; call once before any screen opens.
+void register_font_substitutions();
+
+// A font of the named face at a point size, sized in logical pixels (96 dpi) so that
+// text keeps its proportion to the twips layout whatever dpi the display reports.
+QFont screen_font(FontFace face, double points, bool bold);
+
+}  // namespace soramina

@@ -1,0 +1,194 @@
+#include "screens/menu2.hpp"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "screens/qt_screen_host.hpp"
+
+namespace soramina {
+
+Menu2::Menu2(Drill& drill, QtScreenHost& host)
+    : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      memory_(host.menu_memory())
+{
+    if (!memory_.initialized) {
+        // Once per program run, when the menu is first created.
+        memory_.initialized = true;
+        state_.lesson_no = 1;
+    }
+
+    set_client_size(7410, 6180, true);
+    setWindowTitle(QStringLiteral("メニュー"));
+
+    label1_ = add_label(this, "Label1", twips_rect(150, 240, 7020, 435), screen_font(FontFace::gothic, 14.25, true),
+                        Qt::AlignHCenter | Qt::AlignTop);
+    const QFont button_font = screen_font(FontFace::pgothic, 9, true);
+    command1_ = add_button(this, "Command1", QStringLiteral("選択"), twips_rect(120, 840, 735, 495), button_font);
+    command11_ = add_button(this, "Command11", QStringLiteral("終了"), twips_rect(1080, 840, 735, 495), button_font);
+
+    const QFont option_font = screen_font(FontFace::gothic, 12, false);
+    option1_ = new QRadioButton(QStringLiteral("日本語→英語"), this);
+    option1_->setObjectName(QStringLiteral("Option1"));
+    option1_->setGeometry(twips_rect(2040, 825, 1935, 270));
+    option1_->setFont(option_font);
+    option2_ = new QRadioButton(QStringLiteral("英語→日本語"), this);
+    option2_->setObjectName(QStringLiteral("Option2"));
+    option2_->setGeometry(twips_rect(4200, 825, 2175, 270));
+    option2_->setFont(option_font);
+    auto* direction_group = new QButtonGroup(this);
+    direction_group->addButton(option1_);
+    direction_group->addButton(option2_);
+    option1_->setChecked(true);
+
+    add_label(this, "Label4", twips_rect(4200, 1320, 2895, 255), screen_font(FontFace::gothic, 9.75, false),
+              Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("新←　　得点記録　　→古"));
+
+    list1_ = new QListWidget(this);
+    list1_->setObjectName(QStringLiteral("List1"));
+    list1_->setGeometry(twips_rect(120, 1560, 7095, 4140));
+    list1_->setFont(screen_font(FontFace::gothic, 12, false));
+    list1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list1_->setSortingEnabled(false);
+    list1_->setUniformItemSizes(true);
+
+    check1_ = new QCheckBox(QStringLiteral("１問ずつ答え合わせ"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setGeometry(twips_rect(120, 5880, 2055, 180));
+    check1_->setFont(screen_font(FontFace::pgothic, 9, false));
+
+    connect(command1_, &QPushButton::clicked, this, [this] { select_click(); });
+    connect(command11_, &QPushButton::clicked, this, [this] {
+        if (!is_closed()) {
+            host_.end_program();
+        }
+    });
+    connect(check1_, &QCheckBox::clicked, this, [this](bool checked) { state_.check_each = checked ? -1 : 0; });
+    connect(option1_, &QRadioButton::clicked, this, [this] {
+        state_.direction = 0;
+        set_list();
+    });
+    connect(option2_, &QRadioButton::clicked, this, [this] {
+        state_.direction = 1;
+        set_list();
+    });
+    // A cleared list has no selected row; only a real selection moves the remembered row.
+    connect(list1_, &QListWidget::itemSelectionChanged, this, [this] {
+        const int row = selected_row();
+        if (row >= 0) {
+            memory_.cursor_index = static_cast<std::int16_t>(row);
+        }
+    });
+
+    // Key preview: the window sees every key before the focused control.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->installEventFilter(this);
+    }
+}
+
+void Menu2::form_load()
+{
+    setWindowTitle(QStringLiteral("メニュー : ") + qstr(state_.catalogue.product_info.title));
+    label1_->setText(qstr(state_.catalogue.product_info.subtitle));
+    check1_->setChecked(state_.check_each == -1);
+    (state_.direction == 0 ? option1_ : option2_)->setChecked(true);
+    set_list();
+    list1_->setFocus();
+}
+
+void Menu2::form_activate()
+{
+    set_list();
+    sync_selection();
+}
+
+void Menu2::set_list()
+{
+    list1_->clear();
+    memory_.score_history = drill_.read_score_history(state_.direction);
+    for (const std::u16string& line : drill_.list_lines(memory_.score_history)) {
+        list1_->addItem(qstr(line));
+    }
+}
+
+void Menu2::sync_selection()
+{
+    const int rows = list1_->count();
+    if (memory_.cursor_index < 0) {
+        memory_.cursor_index = 0;
+    }
+    if (memory_.cursor_index > rows - 1) {
+        memory_.cursor_index = static_cast<std::int16_t>(rows - 1);
+    }
+    list1_->setCurrentRow(memory_.cursor_index, QItemSelectionModel::ClearAndSelect);
+}
+
+int Menu2::selected_row() const
+{
+    const QList<QListWidgetItem*> selected = list1_->selectedItems();
+    return selected.isEmpty() ? -1 : list1_->row(selected.front());
+}
+
+void Menu2::select_click()
+{
+    if (is_closed()) {
+        return;
+    }
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    state_.lesson_no = static_cast<std::int16_t>(row + 1);
+    host_.close_screen(ScreenKind::Menu2);
+    drill_.start_drill();
+}
+
+void Menu2::list_key_press(int character)
+{
+    list1_->setFocus();
+    if (character == 27) {
+        host_.end_program();
+    } else if (character == 13) {
+        select_click();
+    }
+    if (!is_closed()) {
+        sync_selection();
+    }
+}
+
+bool Menu2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && watched == list1_ && !is_closed()) {
+        sync_selection();
+    }
+    if (event->type() != QEvent::KeyPress || is_closed()) {
+        return ScreenWindow::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Tab and Shift+Tab still move between controls.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        return false;
+    }
+    if (watched != list1_) {
+        list1_->setFocus();
+        QCoreApplication::sendEvent(list1_, event);
+        return true;
+    }
+    const QString text = key->text();
+    if (text.isEmpty()) {
+        return false;  // arrows and the like move the selection as usual
+    }
+    const int character = text.front().unicode();
+    if (character == 13 || character == 27) {
+        list_key_press(character);
+        return true;
+    }
+    // Other characters go to the list first (it may jump to a row), then the selection is synced.
+    list1_->removeEventFilter(this);
+    QCoreApplication::sendEvent(list1_, event);
+    list1_->installEventFilter(this);
+    list_key_press(character);
+    return true;
+}
+
+}  // namespace soramina

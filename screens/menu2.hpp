@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "screens/screen_window.hpp"
+
+namespace soramina {
+
+struct MenuMemory;
+
+// The home screen: lessons with their last five scores, the direction, answer
+// checking; "選択" starts a drill, "終了" (or Esc in the list) ends the program.
+class Menu2 final : public ScreenWindow {
+public:
+    Menu2(Drill& drill, QtScreenHost& host);
+
+    void form_load() override;
+
+protected:
+    void form_activate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void set_list();
+    void sync_selection();
+    void select_click();
+    void list_key_press(int character);
+    int selected_row() const;
+
+    MenuMemory& memory_;
+    QLabel* label1_;
+    QPushButton* command1_;
+    QPushButton* command11_;
+    QRadioButton* option1_;
+    QRadioButton* option2_;
+    QListWidget* list1_;
+    QCheckBox* check1_;
+};
+
+}  // namespace soramina

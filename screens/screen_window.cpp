@@ -1,0 +1,92 @@
+#include "screens/screen_window.hpp"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QPalette>
+
+#include "screens/qt_screen_host.hpp"
+
+namespace soramina {
+
+ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowIcon(host.window_icon());
+}
+
+void ScreenWindow::close_for_good()
+{
+    if (closed_) {
+        return;
+    }
+    form_unload();
+    closed_ = true;
+    setEnabled(false);
+    hide();
+    deleteLater();
+}
+
+bool ScreenWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !closed_) {
+        const bool handled = QWidget::event(event);
+        form_activate();
+        return handled;
+    }
+    return QWidget::event(event);
+}
+
+void ScreenWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+void ScreenWindow::set_client_size(int width_twips, int height_twips, bool fixed)
+{
+    const QSize size = twips_size(width_twips, height_twips);
+    if (fixed) {
+        setFixedSize(size);
+    } else {
+        resize(size);
+    }
+}
+
+QLabel* ScreenWindow::add_label(QWidget* parent, const char* name, const QRect& rect, const QFont& font,
+                                Qt::Alignment alignment, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(rect);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* ScreenWindow::add_button(QWidget* parent, const char* name, const QString& caption,
+                                      const QRect& rect, const QFont& font)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(rect);
+    button->setFont(font);
+    // Enter presses the focused button, as the pupil expects on every screen.
+    button->setAutoDefault(true);
+    return button;
+}
+
+void set_text_colour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QColor verdict_colour(VerdictColour colour)
+{
+    return colour == VerdictColour::green ? QColor(0, 128, 0) : QColor(255, 0, 0);
+}
+
+}  // namespace soramina

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPushButton>
+#include <QLabel>
+#include <QWidget>
+
+#include "engine/drill.hpp"
+#include "screens/geometry.hpp"
+
+namespace soramina {
+
+class QtScreenHost;
+
+// A screen's window. The host creates it, runs form_load, shows it, and at closing
+// runs form_unload and discards it. A closed window is disabled and hidden at once,
+// so input still queued for it goes nowhere; it is deleted when control returns to
+// the event loop, which makes closing from inside its own click handler safe.
+class ScreenWindow : public QWidget {
+public:
+    ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags);
+
+    virtual void form_load() = 0;
+    virtual void form_unload() {}
+
+    bool is_closed() const { return closed_; }
+    void close_for_good();
+
+protected:
+    // Runs whenever the window becomes the program's active window.
+    virtual void form_activate() {}
+
+    bool event(QEvent* event) override;
+    // Screens are left only through their own buttons and keys.
+    void closeEvent(QCloseEvent* event) override;
+
+    // Sets the client area from twips; fixed windows cannot be resized.
+    void set_client_size(int width_twips, int height_twips, bool fixed);
+
+    QLabel* add_label(QWidget* parent, const char* name, const QRect& rect, const QFont& font,
+                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, const QString& text = {});
+    QPushButton* add_button(QWidget* parent, const char* name, const QString& caption, const QRect& rect,
+                            const QFont& font);
+
+    Drill& drill_;
+    DrillState& state_;
+    QtScreenHost& host_;
+
+private:
+    bool closed_ = false;
+};
+
+// Text colours of the verdict labels.
+void set_text_colour(QWidget* widget, const QColor& colour);
+QColor verdict_colour(VerdictColour colour);
+
+inline QString qstr(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace soramina

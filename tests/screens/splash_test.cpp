@@ -1,0 +1,140 @@
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include "screen_test_support.hpp"
+#include "screens/frm_splash.hpp"
+
+namespace soramina::testing {
+namespace {
+
+// Opens the splash the way start_up does and runs `act` once it shows; records
+// which screens exist at that moment and returns whether the splash closed.
+class SplashTest : public ScreenTest {
+protected:
+    void run_start_up(const std::function<void()>& act)
+    {
+        QTimer::singleShot(0, [this, act] {
+            splash = window(ScreenKind::frmSplash);
+            screens_while_splash = open_screens();
+            act();
+            closed_by_act = window(ScreenKind::frmSplash) == nullptr;
+            if (!closed_by_act) {
+                click(splash);  // let start_up go on
+            }
+        });
+        drill->start_up();
+        settle();
+    }
+
+    QPointer<ScreenWindow> splash;
+    std::vector<ScreenKind> screens_while_splash;
+    bool closed_by_act = false;
+};
+
+TEST_F(SplashTest, ShowsTheProductTextsAndVersions)
+{
+    run_start_up([this] {
+        EXPECT_EQ(label(ScreenKind::frmSplash, "lblProductName")->text(), QStringLiteral("ソラミナ"));
+        EXPECT_EQ(label(ScreenKind::frmSplash, "Label1")->text(), QStringLiteral("教科書「Corvane」１年 上"));
+        EXPECT_EQ(label(ScreenKind::frmSplash, "lblVersion")->text(), QStringLiteral("Ver.1.0.11"));
+        EXPECT_EQ(label(ScreenKind::frmSplash, "lblCompany")->text(), QStringLiteral("Q Ver.：1.0.01"));
+        EXPECT_EQ(label(ScreenKind::frmSplash, "lblCompanyProduct")->text(), QStringLiteral("KAVORA  SOFT"));
+        EXPECT_EQ(text_colour(label(ScreenKind::frmSplash, "lblCompanyProduct")), QColor(0, 0, 192));
+        EXPECT_EQ(label(ScreenKind::frmSplash, "lblPlatform")->text(), QStringLiteral("for Windows"));
+        EXPECT_FALSE(label(ScreenKind::frmSplash, "lblWarning")->text().isEmpty());
+        EXPECT_FALSE(label(ScreenKind::frmSplash, "imgLogo")->pixmap().isNull());
+        EXPECT_TRUE(splash->isModal());
+        EXPECT_TRUE(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_EQ(splash->size(), QSize(492, 283));
+        auto* timer = splash->findChild<QTimer*>(QStringLiteral("Timer1"));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_TRUE(timer->isSingleShot());
+        EXPECT_EQ(timer->interval(), 6000);
+    });
+    EXPECT_EQ(screens_while_splash, std::vector<ScreenKind>{ScreenKind::frmSplash});
+    EXPECT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Menu2});
+}
+
+class SplashClick : public SplashTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SplashClick, ClosesItAtOnceAndOpensTheMenu)
+{
+    const QString part = QString::fromLatin1(GetParam());
+    run_start_up([this, part] {
+        QWidget* target = part.isEmpty() ? static_cast<QWidget*>(splash.data())
+                                         : splash->findChild<QWidget*>(part);
+        ASSERT_NE(target, nullptr);
+        // The bare window: a corner outside the frame.
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, part.isEmpty() ? QPoint(2, 2) : target->rect().center());
+    });
+    EXPECT_TRUE(closed_by_act);
+    EXPECT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Menu2});
+    EXPECT_EQ(s().direction, 0);
+    EXPECT_EQ(s().check_each, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SplashClick,
+                         ::testing::Values("imgLogo", "Frame1", "lblProductName", "Label1", "lblVersion",
+                                           "lblCompany", "lblWarning", "lblCompanyProduct", ""));
+
+struct SplashKeyCase {
+    const char* name;
+    Qt::Key key;
+    const char* text;
+    bool closes;
+};
+
+class SplashKey : public SplashTest, public ::testing::WithParamInterface<SplashKeyCase> {};
+
+TEST_P(SplashKey, OnlyKeysThatYieldACharacterCloseIt)
+{
+    const SplashKeyCase c = GetParam();
+    run_start_up([this, c] {
+        // Key preview: the key reaches the splash whatever child has the focus.
+        key(splash->findChild<QWidget*>(QStringLiteral("lblVersion")), c.key, QString::fromUtf8(c.text));
+    });
+    EXPECT_EQ(closed_by_act, c.closes);
+    EXPECT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Menu2});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SplashKey,
+                         ::testing::Values(SplashKeyCase{"Enter", Qt::Key_Return, "\r", true},
+                                           SplashKeyCase{"Esc", Qt::Key_Escape, "\x1b", true},
+                                           SplashKeyCase{"Letter", Qt::Key_A, "a", true},
+                                           SplashKeyCase{"Space", Qt::Key_Space, " ", true},
+                                           SplashKeyCase{"Shift", Qt::Key_Shift, "", false},
+                                           SplashKeyCase{"Left", Qt::Key_Left, "", false},
+                                           SplashKeyCase{"F1", Qt::Key_F1, "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SplashTest, TimerClosesItWithoutInput)
+{
+    bool clicked = false;
+    QTimer::singleShot(0, [this] {
+        splash = window(ScreenKind::frmSplash);
+        // Run the six-second timer's tick now rather than wait for it.
+        splash->findChild<QTimer*>(QStringLiteral("Timer1"))->start(1);
+    });
+    // Should the timer fail, a click ends the wait instead of hanging the test.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [this, &clicked] {
+        if (ScreenWindow* still_open = window(ScreenKind::frmSplash)) {
+            clicked = true;
+            click(still_open);
+        }
+    });
+    safety.start(5000);
+    drill->start_up();
+    settle();
+    EXPECT_FALSE(clicked);
+    EXPECT_TRUE(splash.isNull());
+    EXPECT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Menu2});
+}
+
+}  // namespace
+}  // namespace soramina::testing
