@@ -7,6 +7,11 @@
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
+namespace {
+
+constexpr int list_row_height = 17;
+
+}  // namespace
 
 Menu2::Menu2(Drill& drill, QtScreenHost& host)
     : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -107,7 +112,9 @@ void Menu2::set_list()
     list1_->clear();
     memory_.score_history = drill_.read_score_history(state_.direction);
     for (const std::u16string& line : drill_.list_lines(memory_.score_history)) {
-        list1_->addItem(qstr(line));
+        auto* row = new QListWidgetItem(qstr(line), list1_);
+        // One text line per row, so that all 16 lessons fit the list without scrolling.
+        row->setSizeHint(QSize(0, list_row_height));
     }
 }
 

@@ -115,6 +115,16 @@ TEST_F(MenuTest, AnyKeyOnAButtonMovesTheFocusToTheList)
     EXPECT_FALSE(check()->isChecked());
 }
 
+TEST_F(MenuTest, WindowManagerCannotCloseIt)
+{
+    ScreenWindow* menu = window(ScreenKind::Menu2);
+    EXPECT_FALSE(menu->close());
+    settle();
+    EXPECT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Menu2});
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(program_ended);
+}
+
 TEST_F(MenuTest, CheckBoxSetsAnswerChecking)
 {
     click(check());
