@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test test-sanitize bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -21,3 +21,7 @@ test: build
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+# Benchmarks and the long monkey soak; figures are printed, nothing is asserted on time.
+bench: build
+	@bash bench/run $(BUILD_DIR)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QApplication>
+
+#include "engine/drill.hpp"
+#include "platform/qsettings_store.hpp"
+#include "screens/qt_screen_host.hpp"
+
+namespace soramina {
+
+// Application-wide settings every run of the program needs: fonts, icon, and no
+// quitting when a screen closes (screens come and go at every transition).
+void prepare_application(QApplication& app);
+
+// The whole program, wired: the Qt screens, the per-user score store, the clock-seeded
+// generator and the engine. drill.start_up() starts it.
+struct Program {
+    Program();
+
+    QtScreenHost host;
+    QSettingsStore store;
+    ClockSeededRandom random;
+    Drill drill;
+};
+
+}  // namespace soramina
