@@ -41,8 +41,12 @@ void Form1::form_load()
     choices_ = drill_.make_choices();
     label1_->setText(qstr(question_line(state_.question_no, choices_.question_text)));
     for (int k = 1; k <= choice_button_count; ++k) {
-        // Empty captions stay visible and clickable; they are judged wrong.
-        choice_buttons_[static_cast<std::size_t>(k)]->setText(qstr(choices_.choice_texts[static_cast<std::size_t>(k)]));
+        // Empty captions stay visible and clickable; they are judged wrong. A screen
+        // reader still names them, so that the pupil knows a button is there.
+        QPushButton* button = choice_buttons_[static_cast<std::size_t>(k)];
+        const QString caption = qstr(choices_.choice_texts[static_cast<std::size_t>(k)]);
+        button->setText(caption);
+        button->setAccessibleName(caption.isEmpty() ? QStringLiteral("空欄") : QString());
     }
     choice_buttons_[5]->setFocus();
 }

@@ -27,6 +27,7 @@ frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
 
     text1_ = new QPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setAccessibleName(QStringLiteral("成績の記録"));
     text1_->setGeometry(twips_rect(120, 1920, 10215, 6255));
     text1_->setFont(screen_font(FontFace::gothic, 10.5, false));
     text1_->setReadOnly(true);

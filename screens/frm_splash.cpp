@@ -25,6 +25,7 @@ frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
 
     frame1_ = new QFrame(this);
     frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setAccessibleName(QStringLiteral("ソラミナ"));
     frame1_->setGeometry(twips_rect(120, 60, 7080, 4050));
     frame1_->setFrameShape(QFrame::Box);
     frame1_->setFrameShadow(QFrame::Sunken);
@@ -38,6 +39,7 @@ frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
 
     auto* logo = new QLabel(frame1_);
     logo->setObjectName(QStringLiteral("imgLogo"));
+    logo->setAccessibleName(QStringLiteral("ソラミナのアイコン"));
     logo->setGeometry(twips_rect(360, 795, 1440, 1440));
     logo->setScaledContents(true);
     logo->setPixmap(host.window_icon().pixmap(QSize(96, 96)));

@@ -51,6 +51,7 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
 
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
+    list1_->setAccessibleName(QStringLiteral("レッスン一覧"));
     list1_->setGeometry(twips_rect(120, 1560, 7095, 4140));
     list1_->setFont(screen_font(FontFace::gothic, 12, false));
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
