@@ -140,11 +140,19 @@ protected:
 
 TEST_F(QSettingsStoreTest, ValuesComeBackFromDiskExactly)
 {
+    // QSettings' INI writer grows its buffer a few bytes at a time; under the address
+    // sanitizer every growth copies the whole buffer, so a megabyte would take half an
+    // hour there. The sanitized build writes a smaller large value.
+#ifdef SORAMINA_SANITIZED_BUILD
+    constexpr std::size_t large_size = 16u << 10;
+#else
+    constexpr std::size_t large_size = 1u << 20;
+#endif
     std::u16string megabyte;
-    while (megabyte.size() < (1u << 20)) {
+    while (megabyte.size() < large_size) {
         megabyte += u" 85:満点";
     }
-    megabyte.resize(1u << 20);
+    megabyte.resize(large_size);
 
     struct Case {
         const char* name;
