@@ -1,5 +1,9 @@
 #include "platform/qsettings_store.hpp"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -26,6 +30,28 @@ QString entry_path(std::u16string_view section, std::u16string_view key)
     return to_qstring(section) + u'/' + to_qstring(key);
 }
 
+// Gives the file a modification time later than after, as the file system
+// records it, and returns that time; an invalid time where that cannot be
+// done. Steps of whole and even seconds serve file systems whose clocks tick
+// that coarsely.
+QDateTime modified_after(const QString& file_name, const QDateTime& after)
+{
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const qint64 step_ms : {0, 1, 1000, 2000}) {
+        if (step_ms > 0 && !file.setFileTime(after.addMSecs(step_ms), QFileDevice::FileModificationTime)) {
+            return {};
+        }
+        const QDateTime modified = QFileInfo(file_name).lastModified();
+        if (modified > after) {
+            return modified;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::u16string QSettingsStore::get_setting(std::u16string_view application, std::u16string_view section,
@@ -44,6 +70,37 @@ std::u16string QSettingsStore::get_setting(std::u16string_view application, std:
 void QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section,
                                   std::u16string_view key, std::u16string_view value)
 {
+    // QSettings rereads the file before writing it only when the file's size or
+    // modification time (to the millisecond) differs from those of the copy it
+    // holds. Another program's save can match both: within one tick of the
+    // file system's clock, or when it lands between QSettings reading the file
+    // and asking for its size and time. Writing the stale copy would drop that
+    // save. So saves take turns, and each marks the file with a time that no
+    // copy can hold, which makes QSettings read it afresh, and leaves it with
+    // a later time still, for the next save to do the same.
+    const QString file_name = open_settings(application).fileName();
+    QLockFile turn(file_name + QStringLiteral(".turn"));
+    // A program killed between creating a lock file and writing its process id
+    // into it leaves the file empty, and QLockFile takes such a file for a
+    // live lock until it is this old. A lock that a live program holds is safe
+    // from the takeover however old it is, since QLockFile also holds a
+    // kernel lock on it.
+    constexpr int abandoned_after_ms = 2000;
+    turn.setStaleLockTime(abandoned_after_ms);
+    // Where no lock can be made the file cannot be written either; QSettings
+    // reports that below.
+    turn.lock();
+    // Every save takes its turn first, so a lock file of QSettings' own found
+    // now was left by a program that died in the middle of a save, and an
+    // empty one would hold QSettings up for half a minute. The removal still
+    // spares a lock that a live program holds.
+    QLockFile(file_name + QStringLiteral(".lock")).removeStaleLockFile();
+
+    QDateTime marked;
+    if (const QDateTime found = QFileInfo(file_name).lastModified(); found.isValid()) {
+        marked = modified_after(file_name, found);
+    }
+
     QSettings settings = open_settings(application);
     const QString path = entry_path(section, key);
     const bool existed = settings.contains(path);
@@ -56,6 +113,9 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // the file has still been rewritten with everything that could. Only
     // AccessError means the new file was not written.
     if (settings.status() != QSettings::AccessError) {
+        if (marked.isValid()) {
+            modified_after(file_name, marked);
+        }
         return;
     }
     // QSettings keeps an unwritten change pending in its per-process cache of

@@ -1,0 +1,392 @@
+// The store shared by several programs: two saving at once, one saving behind
+// another's back while that one reads, and one killed in the middle of a save.
+// The other programs are store_writer processes running the real save_score on
+// the real QSettingsStore.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "content/lesson_catalogue.hpp"
+#include "engine/score.hpp"
+#include "platform/qsettings_store.hpp"
+#include "score_sequence.hpp"
+
+namespace soramina {
+namespace {
+
+using score_sequence::record_after;
+using score_sequence::score;
+
+constexpr std::u16string_view app = u"kavora_vexotazu";
+const QString ini_name = QStringLiteral("kavora_vexotazu.ini");
+
+QString qs(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+
+std::string utf8(std::u16string_view text) { return qs(text).toStdString(); }
+
+// "rec_je/pr03", as QSettings names the key of a record.
+std::string record_key(std::u16string_view suffix, std::int16_t lesson)
+{
+    return utf8(settings_section(suffix)) + "/" + utf8(settings_key(lesson));
+}
+
+// The whole file as read by a QSettings of its own.
+struct Snapshot {
+    QSettings::Status status = QSettings::NoError;
+    std::map<std::string, std::string> values;
+};
+
+// Runs work and stops the whole test program if it has not ended within the
+// time: a save that waits for ever on a lock must fail the run, not hang it.
+template <typename Work>
+void within_seconds(int seconds, const char* what, Work&& work)
+{
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < seconds * 100 && !done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!done) {
+            std::fprintf(stderr, "%s did not end within %d s\n", what, seconds);
+            std::_Exit(3);
+        }
+    });
+    work();
+    done = true;
+    watchdog.join();
+}
+
+class StoreProcessesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        init_product_info(catalogue_);
+        use_config_folder(temp_.filePath(QStringLiteral("home/config")));
+    }
+
+    void use_config_folder(const QString& path)
+    {
+        config_ = path;
+        ASSERT_TRUE(QDir().mkpath(config_));
+    }
+
+    // QSettings keeps each file it has parsed in a per-process cache keyed by
+    // path. A fresh alias of the config folder is a new path, so what is read
+    // through it really comes from the disk.
+    QString fresh_alias()
+    {
+        const QString alias = temp_.filePath(QStringLiteral("alias%1").arg(++alias_count_));
+        EXPECT_TRUE(QFile::link(config_, alias));
+        return alias;
+    }
+
+    Snapshot read_back()
+    {
+        QSettings settings(fresh_alias() + u'/' + ini_name, QSettings::IniFormat);
+        Snapshot snapshot;
+        snapshot.status = settings.status();
+        const QStringList keys = settings.allKeys();
+        for (const QString& key : keys) {
+            snapshot.values[key.toStdString()] = settings.value(key).toString().toStdString();
+        }
+        return snapshot;
+    }
+
+    // Saves the way the program does, from this process. Each save starts
+    // from what is on the disk, as the first save of a new program would.
+    void save_score_here(std::int16_t lesson, std::u16string_view suffix, std::int16_t value)
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fresh_alias());
+        save_score(store_, catalogue_.product_info, lesson, suffix, value);
+    }
+
+    void save_here(std::u16string_view section, std::u16string_view key, std::u16string_view value)
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fresh_alias());
+        store_.save_setting(app, section, key, value);
+    }
+
+    // Records no writer touches, which must come through every test intact.
+    void save_bystanders()
+    {
+        save_here(u"rec_je", u"pr01", u"  5:100: 85:");
+        save_here(u"rec_ej", u"pr01", u" 70:");
+        save_here(u"rec_je", u"pr16", u" 60: 50: 40: 30: 20:");
+    }
+
+    static std::unique_ptr<QProcess> start_writer(const QStringList& arguments)
+    {
+        auto writer = std::make_unique<QProcess>();
+        writer->setProgram(QStringLiteral(STORE_WRITER_PATH));
+        writer->setArguments(arguments);
+        writer->start();
+        return writer;
+    }
+
+    // Waits at most ten seconds for the writer to print line.
+    static ::testing::AssertionResult prints(QProcess& writer, const QByteArray& line)
+    {
+        for (int i = 0; i < 100 && !writer.canReadLine(); ++i) {
+            writer.waitForReadyRead(100);
+        }
+        const QByteArray got = writer.readLine().trimmed();
+        if (got == line) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the writer printed \"" << got.toStdString() << "\", not \""
+                                             << line.toStdString() << "\"; it said: "
+                                             << writer.readAllStandardError().toStdString();
+    }
+
+    // Waits at most a minute for the writer to end of itself, without fault.
+    static ::testing::AssertionResult ends_well(QProcess& writer)
+    {
+        if (!writer.waitForFinished(60000)) {
+            return ::testing::AssertionFailure() << "the writer is still running after a minute";
+        }
+        if (writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+            return ::testing::AssertionFailure() << "the writer ended with " << writer.exitCode() << ": "
+                                                 << writer.readAllStandardError().toStdString();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    QTemporaryDir temp_;
+    QString config_;
+    LessonCatalogue catalogue_;
+    QSettingsStore store_;
+    int alias_count_ = 0;
+};
+
+// --- Two programs saving at the same moment ---------------------------------
+
+struct Racer {
+    std::u16string_view suffix;
+    std::int16_t lesson;
+};
+
+struct RaceCase {
+    const char* name;
+    Racer first, second;
+};
+
+// The race runs in memory where the machine has a memory file system: there
+// saves take a fraction of a millisecond and the writers overlap often, where
+// on a disk each save waits for its syncs.
+QString race_parent()
+{
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    return memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+}
+
+const RaceCase race_cases[] = {
+    {"different lessons", {u"je", 3}, {u"je", 4}},
+    {"one lesson in both directions", {u"je", 3}, {u"ej", 3}},
+};
+
+class TwoProgramsSaving : public StoreProcessesTest {
+protected:
+    // Starts two writers at one moment, a few times over, and checks after
+    // each round that both records hold their writer's newest five scores and
+    // that nothing else has changed.
+    void race(const RaceCase& c, const QStringList& options)
+    {
+        constexpr int rounds = 3;
+        constexpr long saves = 200;
+        QTemporaryDir race_dir(race_parent() + QStringLiteral("/soramina-race-XXXXXX"));
+        ASSERT_TRUE(race_dir.isValid());
+        use_config_folder(race_dir.filePath(QStringLiteral("config")));
+        save_bystanders();
+        const Snapshot before = read_back();
+
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const QString go = race_dir.filePath(QStringLiteral("go%1").arg(round));
+            const long first = round * saves;
+            const Racer* racers[2] = {&c.first, &c.second};
+            std::unique_ptr<QProcess> writers[2];
+            for (int w = 0; w < 2; ++w) {
+                writers[w] = start_writer(options + QStringList{QStringLiteral("race"), config_, qs(racers[w]->suffix),
+                                                                QString::number(racers[w]->lesson),
+                                                                QString::number(first), QString::number(saves), go});
+            }
+            for (auto& writer : writers) {
+                ASSERT_TRUE(prints(*writer, "ready"));
+            }
+            ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+            for (auto& writer : writers) {
+                EXPECT_TRUE(ends_well(*writer));
+            }
+
+            Snapshot after = read_back();
+            EXPECT_EQ(after.status, QSettings::NoError);
+            for (const Racer* racer : racers) {
+                const std::string key = record_key(racer->suffix, racer->lesson);
+                EXPECT_EQ(after.values[key], utf8(record_after(first, first + saves - 1, u""))) << key;
+                after.values.erase(key);
+            }
+            EXPECT_EQ(after.values, before.values);
+        }
+    }
+};
+
+TEST_F(TwoProgramsSaving, AtOnceKeepEveryScore)
+{
+    for (const RaceCase& c : race_cases) {
+        SCOPED_TRACE(c.name);
+        race(c, {});
+    }
+}
+
+// Where the file system's clock ticks coarsely, most saves of the two carry
+// the same modification time.
+TEST_F(TwoProgramsSaving, AtOnceOnAWholeSecondClockKeepEveryScore)
+{
+    for (const RaceCase& c : race_cases) {
+        SCOPED_TRACE(c.name);
+        race(c, {QStringLiteral("--whole-second-clock")});
+    }
+}
+
+// --- A save behind the back of a program that reads -------------------------
+
+// QSettings reads the file and only then asks for its size and modification
+// time, which tell it later whether the file has changed. A save that lands in
+// between leaves the reader with the old contents filed under the new size and
+// time; the reader's next save must not put the old contents back.
+TEST_F(StoreProcessesTest, ASaveLandingWhileAnotherProgramReadsSurvivesThatProgramsNextSave)
+{
+    save_bystanders();
+    const std::u16string record_3 = record_after(0, 4, u"");
+    const std::u16string record_4 = record_after(10, 14, u"");
+    save_here(u"rec_je", u"pr03", record_3);
+    save_here(u"rec_je", u"pr04", record_4);
+    const Snapshot before = read_back();
+
+    const QString go = temp_.filePath(QStringLiteral("go"));
+    auto writer = start_writer({QStringLiteral("--pause-after-first-read"), go, QStringLiteral("once"), config_,
+                                QStringLiteral("je"), QStringLiteral("3"), QStringLiteral("5")});
+    ASSERT_TRUE(prints(*writer, "paused"));
+    // A full record for a full record: the file keeps its size.
+    save_score_here(4, u"je", score(15));
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(ends_well(*writer));
+
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 4)] = utf8(record_after(15, 15, record_4));  // the save behind its back
+    expected.values[record_key(u"je", 3)] = utf8(record_after(5, 5, record_3));     // the reader's own
+    const Snapshot after = read_back();
+    EXPECT_EQ(after.status, QSettings::NoError);
+    EXPECT_EQ(after.values, expected.values);
+}
+
+// --- A program killed while it saves ----------------------------------------
+
+TEST_F(StoreProcessesTest, AProgramKilledWhileSavingLeavesAWholeFileThatTakesTheNextSave)
+{
+    // Foreign records of 100 KB make every save rewrite a large file, so that
+    // the kills land inside writes.
+    for (const char16_t* name : {u"big1", u"big2", u"big3"}) {
+        std::u16string value;
+        for (int i = 0; value.size() < 100000; ++i) {
+            value += u"note " + std::u16string(name) + u" " + QString::number(i).toStdU16String() + u";";
+        }
+        save_here(u"notes", name, value);
+    }
+    save_bystanders();
+    constexpr std::int16_t lesson = 5;
+    const std::string writer_key = record_key(u"je", lesson);
+    for (long i = 0; i < 3; ++i) {
+        save_score_here(lesson, u"je", score(i));
+    }
+    long next = 3;
+
+    Snapshot before = read_back();
+    std::u16string record = record_after(0, 2, u"");
+    ASSERT_EQ(before.values[writer_key], utf8(record));
+    before.values.erase(writer_key);
+
+    constexpr int attempts = 20;
+    constexpr long most_saves = 3000;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const int delay_ms = attempt * 5 % 31;
+        SCOPED_TRACE("attempt " + std::to_string(attempt) + ", killed " + std::to_string(delay_ms) +
+                     " ms after its first save");
+        const long first = next;
+        auto writer = start_writer({QStringLiteral("loop"), config_, QStringLiteral("je"), QString::number(lesson),
+                                    QString::number(first), QString::number(most_saves)});
+        ASSERT_TRUE(prints(*writer, "saved"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        writer->kill();
+        ASSERT_TRUE(writer->waitForFinished(10000));
+
+        Snapshot after = read_back();
+        ASSERT_EQ(after.status, QSettings::NoError);
+        const std::u16string held = QString::fromStdString(after.values[writer_key]).toStdU16String();
+        after.values.erase(writer_key);
+        EXPECT_EQ(after.values, before.values) << "a record the writer never touched has changed";
+
+        // The record is what one completed save made: the first one at least,
+        // since the writer said so, and at most the last it could have made.
+        long saved = first;
+        std::u16string candidate = record_after(first, first, record);
+        while (candidate != held && saved < first + most_saves - 1) {
+            ++saved;
+            candidate = record_after(saved, saved, candidate);
+        }
+        ASSERT_EQ(utf8(held), utf8(candidate)) << "no save of the writer made this from \"" << utf8(record) << "\"";
+
+        // Locks the killed writer held must not hold up the next save.
+        next = saved + 1;
+        within_seconds(20, "the save after the kill", [&] { save_score_here(lesson, u"je", score(next)); });
+        record = record_after(next, next, held);
+        ++next;
+        Snapshot saved_here = read_back();
+        EXPECT_EQ(saved_here.values[writer_key], utf8(record)) << "the save after the kill";
+        saved_here.values.erase(writer_key);
+        EXPECT_EQ(saved_here.values, before.values);
+    }
+}
+
+// A program killed between creating a lock file and writing its process id into
+// it leaves the file empty, so nothing tells that its owner is gone.
+TEST_F(StoreProcessesTest, LockFilesLeftEmptyByAKilledProgramDoNotHoldUpTheNextSave)
+{
+    save_bystanders();
+    save_here(u"rec_je", u"pr02", u" 85:");
+    const Snapshot before = read_back();
+    const QStringList lock_files = {QStringLiteral(".lock"), QStringLiteral(".turn")};
+    for (const QString& suffix : lock_files) {
+        QFile lock(config_ + u'/' + ini_name + suffix);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    }
+
+    within_seconds(20, "the save after the empty lock files", [&] { save_score_here(2, u"je", 60); });
+
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 2)] = " 60: 85:";
+    EXPECT_EQ(read_back().values, expected.values);
+}
+
+}  // namespace
+}  // namespace soramina

@@ -1,0 +1,185 @@
+// Stores scores through the real store from a process of its own, so that tests
+// can race two of them, kill one in the middle of a save, or save behind one's
+// back while it reads.
+//
+//   store_writer [options] race <config> <suffix> <lesson> <first> <count> <go-file>
+//     Prints "ready", waits until <go-file> exists, then stores scores number
+//     first .. first+count-1. Before each save it reads the record back and
+//     checks that it is what its own previous save produced; exits 1 and names
+//     the first save that found its score gone.
+//
+//   store_writer [options] loop <config> <suffix> <lesson> <first> <count>
+//     Stores the same scores as fast as it can and prints "saved" after the
+//     first one, for a test that kills it.
+//
+//   store_writer [options] once <config> <suffix> <lesson> <first>
+//     Reads the record, then stores score number first.
+//
+// Score number i is the one score_sequence.hpp gives.
+//
+// Options:
+//   --whole-second-clock
+//     The process sees file modification times in whole seconds, as on a file
+//     system whose clock ticks that coarsely.
+//   --pause-after-first-read <go-file>
+//     Right after QSettings has first read the settings file, before it asks
+//     for the file's size and time, prints "paused" and waits for <go-file>.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QSettings>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "content/lesson_catalogue.hpp"
+#include "engine/score.hpp"
+#include "platform/qsettings_store.hpp"
+#include "score_sequence.hpp"
+
+namespace {
+
+bool whole_second_clock = false;
+std::string pause_before_stat_of;  // the settings file
+std::string pause_go_file;
+
+bool wait_for(const std::string& path)
+{
+    // Ten seconds, polled finely so that racing writers start within a
+    // fraction of a millisecond of each other.
+    for (int i = 0; i < 100000; ++i) {
+        if (std::filesystem::exists(path)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
+
+}  // namespace
+
+// Qt learns sizes and modification times through statx; this one stands in for
+// the C library's to bend time and to pause as the options ask.
+extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* buffer)
+{
+    using Statx = int (*)(int, const char*, int, unsigned int, struct statx*);
+    static const auto real = reinterpret_cast<Statx>(dlsym(RTLD_NEXT, "statx"));
+    if (!pause_before_stat_of.empty() && pause_before_stat_of == path) {
+        pause_before_stat_of.clear();
+        std::puts("paused");
+        std::fflush(stdout);
+        if (!wait_for(pause_go_file)) {
+            std::fprintf(stderr, "the go file never came\n");
+            std::_Exit(2);
+        }
+    }
+    const int result = real(dirfd, path, flags, mask, buffer);
+    if (result == 0 && whole_second_clock) {
+        buffer->stx_mtime.tv_nsec = 0;
+    }
+    return result;
+}
+
+namespace {
+
+using namespace soramina;
+using score_sequence::record_after;
+using score_sequence::score;
+
+std::string utf8(const std::u16string& text)
+{
+    return QString::fromStdU16String(text).toStdString();
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: store_writer [--whole-second-clock] [--pause-after-first-read <go-file>]\n"
+                 "         race <config> <suffix> <lesson> <first> <count> <go-file>\n"
+                 "       | loop <config> <suffix> <lesson> <first> <count>\n"
+                 "       | once <config> <suffix> <lesson> <first>\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int at = 1;
+    for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
+        if (std::strcmp(argv[at], "--whole-second-clock") == 0) {
+            whole_second_clock = true;
+        } else if (std::strcmp(argv[at], "--pause-after-first-read") == 0 && at + 1 < argc) {
+            pause_go_file = argv[++at];
+        } else {
+            return usage();
+        }
+    }
+    const int left = argc - at;
+    const std::string mode = left > 0 ? argv[at] : "";
+    if (!((mode == "race" && left == 7) || (mode == "loop" && left == 6) || (mode == "once" && left == 5))) {
+        return usage();
+    }
+    const QString config = QDir::cleanPath(QString::fromLocal8Bit(argv[at + 1]));
+    const std::u16string suffix = QString::fromLocal8Bit(argv[at + 2]).toStdU16String();
+    const auto lesson = static_cast<std::int16_t>(std::stoi(argv[at + 3]));
+    const long first = std::stol(argv[at + 4]);
+    const long count = mode == "once" ? 1 : std::stol(argv[at + 5]);
+
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    LessonCatalogue catalogue;
+    init_product_info(catalogue);
+    const ProductInfo& info = catalogue.product_info;
+    QSettingsStore store;
+    const std::u16string application = settings_application(info);
+    const std::u16string section = settings_section(suffix);
+    const std::u16string key = settings_key(lesson);
+    if (!pause_go_file.empty()) {
+        pause_before_stat_of = (config + u'/' + QString::fromStdU16String(application) + QStringLiteral(".ini")).toLocal8Bit().toStdString();
+    }
+
+    if (mode == "loop") {
+        for (long i = first; i < first + count; ++i) {
+            save_score(store, info, lesson, suffix, score(i));
+            if (i == first) {
+                std::puts("saved");
+                std::fflush(stdout);
+            }
+        }
+        return 0;
+    }
+
+    std::u16string expected = store.get_setting(application, section, key);
+    if (mode == "once") {
+        save_score(store, info, lesson, suffix, score(first));
+        return 0;
+    }
+
+    std::puts("ready");
+    std::fflush(stdout);
+    if (!wait_for(argv[at + 6])) {
+        std::fprintf(stderr, "the go file never came\n");
+        return 2;
+    }
+    for (long i = first; i < first + count; ++i) {
+        const std::u16string held = store.get_setting(application, section, key);
+        if (held != expected) {
+            std::fprintf(stderr, "before save %ld the record was \"%s\", not \"%s\"\n", i, utf8(held).c_str(),
+                         utf8(expected).c_str());
+            return 1;
+        }
+        save_score(store, info, lesson, suffix, score(i));
+        expected = record_after(i, i, expected);
+    }
+    return 0;
+}
