@@ -34,14 +34,6 @@ void expect_every_control_named(QWidget* window)
 
 class AccessibilityTest : public ScreenTest {
 protected:
-    void start_lesson(int lesson, bool check_each)
-    {
-        s().check_each = check_each ? -1 : 0;
-        s().lesson_no = static_cast<std::int16_t>(lesson);
-        host->close_screen(ScreenKind::Menu2);
-        drill->start_drill();
-        settle();
-    }
 };
 
 TEST_F(AccessibilityTest, SplashControlsAreNamed)
@@ -60,7 +52,7 @@ TEST_F(AccessibilityTest, QuestionAnswerAndResultsReadTheirTexts)
     start_program();
     expect_every_control_named(window(ScreenKind::Menu2));
 
-    start_lesson(8, true);  // five words: buttons 6 to 10 are empty
+    start_lesson(8, 0, true);  // five words: buttons 6 to 10 are empty
     expect_every_control_named(window(ScreenKind::Form1));
     EXPECT_EQ(accessible_name(label(ScreenKind::Form1, "Label1")), label(ScreenKind::Form1, "Label1")->text());
     EXPECT_EQ(accessible_name(button(ScreenKind::Form1, "Command10")), QStringLiteral("空欄"));

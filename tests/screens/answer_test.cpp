@@ -9,20 +9,11 @@ protected:
     {
         start_program();
     }
-    void start_lesson(int lesson, int direction)
-    {
-        s().direction = static_cast<std::int16_t>(direction);
-        s().check_each = -1;
-        s().lesson_no = static_cast<std::int16_t>(lesson);
-        host->close_screen(ScreenKind::Menu2);
-        drill->start_drill();
-        settle();
-    }
 };
 
 TEST_F(AnswerTest, RightAnswerInGreenWithTheReading)
 {
-    start_lesson(1, 0);
+    start_lesson(1, 0, true);
     answer(true);
     ASSERT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Form3});
     ScreenWindow* form = window(ScreenKind::Form3);
@@ -43,7 +34,7 @@ TEST_F(AnswerTest, RightAnswerInGreenWithTheReading)
 
 TEST_F(AnswerTest, WrongAnswerInRedAndEjSidesSwapped)
 {
-    start_lesson(1, 1);
+    start_lesson(1, 1, true);
     answer(false);
     EXPECT_EQ(label(ScreenKind::Form3, "Label1")->text(), QStringLiteral("問題1:bag"));
     EXPECT_EQ(label(ScreenKind::Form3, "Label3")->text(), QStringLiteral("かばん"));
@@ -55,7 +46,7 @@ TEST_F(AnswerTest, WrongAnswerInRedAndEjSidesSwapped)
 
 TEST_F(AnswerTest, NextOpensTheFollowingScreenThenCloses)
 {
-    start_lesson(8, 0);
+    start_lesson(8, 0, true);
     play("RRRR");
     answer(true);
     ASSERT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Form3});

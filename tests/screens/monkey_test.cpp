@@ -17,6 +17,7 @@
 #include "engine/score.hpp"
 #include "engine/text.hpp"
 #include "screen_test_support.hpp"
+#include "support/recording_host.hpp"
 
 namespace soramina::testing {
 namespace {
@@ -29,18 +30,6 @@ constexpr std::size_t trail_length = 16;
 
 constexpr std::array<ScreenKind, 5> all_kinds{ScreenKind::frmSplash, ScreenKind::Menu2, ScreenKind::Form1,
                                               ScreenKind::Form3, ScreenKind::frmSeiseki};
-
-const char* kind_name(ScreenKind kind)
-{
-    switch (kind) {
-    case ScreenKind::frmSplash: return "frmSplash";
-    case ScreenKind::Menu2: return "Menu2";
-    case ScreenKind::Form1: return "Form1";
-    case ScreenKind::Form3: return "Form3";
-    case ScreenKind::frmSeiseki: return "frmSeiseki";
-    }
-    return "?";
-}
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 std::string utf8(std::u16string_view text) { return utf8(qstr(text)); }
@@ -235,7 +224,7 @@ protected:
             if (w == nullptr) {
                 continue;
             }
-            const std::string prefix = std::string(kind_name(kind)) + "/";
+            const std::string prefix = std::string(screen_name(kind)) + "/";
             found.push_back({w, w->rect(), prefix + "window", 2});
             for (QWidget* child : w->findChildren<QWidget*>()) {
                 if (!child->isVisible() || !child->isEnabled() || child->width() <= 0 || child->height() <= 0) {
@@ -632,7 +621,7 @@ protected:
         if (open.size() != 1) {
             problem << open.size() << " screens open:";
             for (ScreenKind kind : open) {
-                problem << ' ' << kind_name(kind);
+                problem << ' ' << screen_name(kind);
             }
             return problem.str();
         }
@@ -642,14 +631,14 @@ protected:
             return "the splash is open again";
         }
         if (current->is_closed() || !current->isVisible()) {
-            return std::string("the open ") + kind_name(kind) + " is closed or hidden";
+            return std::string("the open ") + screen_name(kind) + " is closed or hidden";
         }
         int visible = 0;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (dynamic_cast<ScreenWindow*>(top) != nullptr && top->isVisible()) {
                 ++visible;
                 if (top != current) {
-                    return std::string("another window is visible besides ") + kind_name(kind) + ": " +
+                    return std::string("another window is visible besides ") + screen_name(kind) + ": " +
                            utf8(top->windowTitle());
                 }
             }
@@ -658,7 +647,7 @@ protected:
             return std::to_string(visible) + " visible windows";
         }
         if (program_ended_seen_ && kind != ScreenKind::Menu2) {
-            return std::string("the program ended from ") + kind_name(kind);
+            return std::string("the program ended from ") + screen_name(kind);
         }
 
         const DrillState& st = s();
@@ -981,7 +970,7 @@ protected:
         }
         std::string& how = current_;
         for (step_ = 1; step_ <= steps_; ++step_) {
-            how = std::to_string(step_) + " on " + kind_name(open_screens().front()) + ":";
+            how = std::to_string(step_) + " on " + screen_name(open_screens().front()) + ":";
             act(how);
             if (failed_) {
                 return;

@@ -11,14 +11,6 @@ class QuestionTest : public ScreenTest {
 protected:
     void SetUp() override { start_program(); }
 
-    void start_lesson(int lesson, int direction = 0)
-    {
-        s().direction = static_cast<std::int16_t>(direction);
-        s().lesson_no = static_cast<std::int16_t>(lesson);
-        host->close_screen(ScreenKind::Menu2);
-        drill->start_drill();
-        settle();
-    }
     QPushButton* choice(int k) const { return button(ScreenKind::Form1, ("Command" + std::to_string(k)).c_str()); }
 };
 

@@ -9,14 +9,6 @@ class ResultsTest : public ScreenTest {
 protected:
     void SetUp() override { start_program(); }
 
-    void start_lesson(int lesson, int direction = 0)
-    {
-        s().direction = static_cast<std::int16_t>(direction);
-        s().lesson_no = static_cast<std::int16_t>(lesson);
-        host->close_screen(ScreenKind::Menu2);
-        drill->start_drill();
-        settle();
-    }
     QString log_text() const { return control<QPlainTextEdit>(ScreenKind::frmSeiseki, "Text1")->toPlainText(); }
     QCheckBox* check() const { return control<QCheckBox>(ScreenKind::frmSeiseki, "Check1"); }
 };

@@ -70,6 +70,16 @@ void ScreenTest::settle()
     }
 }
 
+void ScreenTest::start_lesson(int lesson, int direction, bool check_each)
+{
+    s().direction = static_cast<std::int16_t>(direction);
+    s().check_each = check_each ? -1 : 0;
+    s().lesson_no = static_cast<std::int16_t>(lesson);
+    host->close_screen(ScreenKind::Menu2);
+    drill->start_drill();
+    settle();
+}
+
 void ScreenTest::choose_lesson_on_menu(int row)
 {
     auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");

@@ -62,6 +62,8 @@ protected:
     // Lets queued events (activation, deferred deletes) run.
     static void settle();
 
+    // What the menu's "選択" does, without the menu: set up the drill, close the menu, start.
+    void start_lesson(int lesson, int direction = 0, bool check_each = false);
     // On the menu: click row `row` of the list, then "選択".
     void choose_lesson_on_menu(int row);
     // On the question screen: click the button showing the right answer, or one that does not.
