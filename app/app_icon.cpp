@@ -1,14 +1,32 @@
 #include "app/app_icon.hpp"
 
+#include <QImageReader>
+
 namespace soramina {
+namespace {
+
+QPixmap load_png(const char* size)
+{
+    // The format is known: detecting it would load every image plugin, which
+    // costs a visible part of the start-up.
+    QImageReader reader(QStringLiteral(":/icons/soramina-%1.png").arg(QLatin1String(size)), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+}  // namespace
 
 QIcon app_icon()
 {
     QIcon icon;
-    for (const char* size : {"16", "32", "256"}) {
-        icon.addFile(QStringLiteral(":/icons/soramina-%1.png").arg(QLatin1String(size)));
-    }
+    icon.addPixmap(load_png("16"));
+    icon.addPixmap(load_png("32"));
     return icon;
+}
+
+QPixmap app_logo()
+{
+    return load_png("256");
 }
 
 }  // namespace soramina

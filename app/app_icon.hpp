@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace soramina {
 
-// The program's icon at 16, 32 and 256 pixels, from the built-in resources.
+// The windows' icon, at 16 and 32 pixels. Every window sends its icon to the
+// display server when it opens, so it carries only the sizes title bars use.
 QIcon app_icon();
+
+// The same picture at 256 pixels, for the splash screen's logo.
+QPixmap app_logo();
 
 }  // namespace soramina

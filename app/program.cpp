@@ -12,7 +12,7 @@ void prepare_application(QApplication& app)
     QApplication::setWindowIcon(app_icon());
 }
 
-Program::Program() : host(QApplication::windowIcon()), drill(host, store, random)
+Program::Program() : host(QApplication::windowIcon(), app_logo()), drill(host, store, random)
 {
     host.attach(drill);
 }

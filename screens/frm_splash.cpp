@@ -42,7 +42,7 @@ frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
     logo->setAccessibleName(QStringLiteral("ソラミナのアイコン"));
     logo->setGeometry(twips_rect(360, 795, 1440, 1440));
     logo->setScaledContents(true);
-    logo->setPixmap(host.window_icon().pixmap(QSize(96, 96)));
+    logo->setPixmap(host.logo());
 
     lbl_product_name_ = add_label(frame1_, "lblProductName", twips_rect(2400, 960, 0, 0),
                                   screen_font(FontFace::pgothic, 20.25, true));

@@ -28,7 +28,8 @@ void centre_on_screen(QWidget* window)
 
 }  // namespace
 
-QtScreenHost::QtScreenHost(QIcon window_icon) : window_icon_(std::move(window_icon))
+QtScreenHost::QtScreenHost(QIcon window_icon, QPixmap logo)
+    : window_icon_(std::move(window_icon)), logo_(std::move(logo))
 {
     qApp->installEventFilter(this);
 }

@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 
 #include "engine/drill.hpp"
@@ -29,7 +30,7 @@ struct MenuMemory {
 // ScreenHost on Qt Widgets: one top-level window per open screen.
 class QtScreenHost final : public QObject, public ScreenHost {
 public:
-    explicit QtScreenHost(QIcon window_icon = {});
+    explicit QtScreenHost(QIcon window_icon = {}, QPixmap logo = {});
     ~QtScreenHost() override;
 
     void attach(Drill& drill) { drill_ = &drill; }
@@ -42,6 +43,7 @@ public:
 
     MenuMemory& menu_memory() { return menu_memory_; }
     const QIcon& window_icon() const { return window_icon_; }
+    const QPixmap& logo() const { return logo_; }
 
     // "終了": ends the program. Quits the event loop unless a test installed its own handler.
     void end_program();
@@ -58,6 +60,7 @@ private:
 
     Drill* drill_ = nullptr;
     QIcon window_icon_;
+    QPixmap logo_;
     MenuMemory menu_memory_;
     std::array<QPointer<ScreenWindow>, 5> open_{};
     QEventLoop* modal_loop_ = nullptr;

@@ -12,7 +12,7 @@ namespace soramina::testing {
 ScreenTest::ScreenTest()
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_dir.path());
-    host = std::make_unique<QtScreenHost>(app_icon());
+    host = std::make_unique<QtScreenHost>(app_icon(), app_logo());
     drill = std::make_unique<Drill>(*host, store, random);
     host->attach(*drill);
     host->set_end_program_handler([this] { program_ended = true; });
