@@ -759,10 +759,8 @@ protected:
             return "review asks question " + std::to_string(q) + " with marks " + utf8(st.marks);
         }
         const std::size_t i = static_cast<std::size_t>(q - 1);
-        if (label(ScreenKind::Form1, "Label1")->text() !=
-            qstr(question_line(st.question_no, st.words.prompt_list[i]))) {
-            return "question screen shows '" + utf8(label(ScreenKind::Form1, "Label1")->text()) + "' for question " +
-                   std::to_string(q);
+        if (std::string problem = check_question_line(ScreenKind::Form1, "question screen"); !problem.empty()) {
+            return problem;
         }
         if (window(ScreenKind::Form1)->windowTitle() !=
             qstr(st.catalogue.lesson_titles[static_cast<std::size_t>(st.lesson_no - 1)])) {
@@ -785,6 +783,18 @@ protected:
         return problem;
     }
 
+    // The question and answer screens both head with 問題n:prompt for the current question.
+    std::string check_question_line(ScreenKind kind, const char* screen)
+    {
+        const DrillState& st = s();
+        const QString shown = label(kind, "Label1")->text();
+        const std::size_t i = static_cast<std::size_t>(st.question_no - 1);
+        if (shown != qstr(question_line(st.question_no, st.words.prompt_list[i]))) {
+            return std::string(screen) + " shows '" + utf8(shown) + "' for question " + std::to_string(st.question_no);
+        }
+        return {};
+    }
+
     std::string check_answer()
     {
         const DrillState& st = s();
@@ -798,11 +808,8 @@ protected:
         if (mark_at(st.marks, static_cast<std::int16_t>(q)) != st.last_mark) {
             return "answer screen for question " + std::to_string(q) + " but marks hold " + utf8(st.marks);
         }
-        const std::size_t i = static_cast<std::size_t>(q - 1);
-        if (label(ScreenKind::Form3, "Label1")->text() !=
-            qstr(question_line(st.question_no, st.words.prompt_list[i]))) {
-            return "answer screen shows '" + utf8(label(ScreenKind::Form3, "Label1")->text()) + "' for question " +
-                   std::to_string(q);
+        if (std::string problem = check_question_line(ScreenKind::Form3, "answer screen"); !problem.empty()) {
+            return problem;
         }
         const QString verdict =
             st.last_mark == mark_right ? QStringLiteral("正解です！") : QStringLiteral("不正解です！");
