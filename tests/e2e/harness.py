@@ -577,3 +577,107 @@ def row_scores(name):
     if "得点" in name:
         return [int(v) for v in re.findall(r"\d+", name.split("得点", 1)[1])]
     return []
+
+
+class Pupil:
+    """Takes drills the way a pupil does; knows the right answers from the built-in words."""
+
+    def __init__(self, program, words):
+        self.p = program
+        self.s = Screens(program)
+        self.words = words
+
+    def dismiss_splash(self, key="space"):
+        self.s.wait(SPLASH, timeout=15, active=False)
+        self.p.key(key)
+        return self.s.wait(MENU)
+
+    def right_answer(self, lesson, direction, n):
+        meaning, english, _ = self.words[lesson][n - 1]
+        return (english, meaning) if direction == 0 else (meaning, english)
+
+    def expected_prompt(self, lesson, direction, n):
+        meaning, english, _ = self.words[lesson][n - 1]
+        return meaning if direction == 0 else english
+
+    def pick(self, window, lesson, direction, n, kind):
+        """The choice button for kind "right", "wrong" (another word) or "empty"; with its 1-based place."""
+        answer, _ = self.right_answer(lesson, direction, n)
+        buttons = self.s.choice_buttons(window)
+        words_here = {norm(w[1] if direction == 0 else w[0]) for w in self.words[lesson]}
+        for place, b in enumerate(buttons, 1):
+            name = norm(b.name)
+            is_word = name in words_here
+            if (kind == "right" and name == norm(answer)) or \
+               (kind == "wrong" and is_word and name != norm(answer)) or \
+               (kind == "empty" and not is_word):
+                return b, place
+        raise HarnessError(f"no {kind} button on question {n}: {[b.name for b in buttons]}")
+
+    def answer(self, lesson, direction, n, kind="right", how="click"):
+        """Answers question n; how: "click" (mouse), "press" (accessibility action),
+        "key" (its number key), "keypad", or "enter" (the focused button, moved there by Tab)."""
+        w, number, prompt = self.s.question(n)
+        if prompt != self.expected_prompt(lesson, direction, n):
+            raise HarnessError(f"question {n} of lesson {lesson} shows {prompt!r}")
+        button, place = self.pick(w, lesson, direction, n, kind)
+        if how == "click":
+            self.p.click(button)
+        elif how == "press":
+            self.p.press(button)
+        elif how == "key":
+            self.p.key(str(place % 10))
+        elif how == "keypad":
+            self.p.key(f"KP_{place % 10}")
+        elif how == "enter":
+            # Focus sits on the fifth button when the question opens; Tab walks down.
+            moves = (place - 5) % 11
+            if moves:
+                self.p.key(*["Tab"] * moves)
+            wait_until(lambda: self.p.focused(w) is not None and self.p.focused(w).name == button.name,
+                       5, f"focus on choice {place}")
+            self.p.key("Return")
+        else:
+            raise ValueError(how)
+        return button.name
+
+    def next(self, how="click"):
+        """On the answer screen: "次へ"."""
+        w = self.s.wait(ANSWER)
+        button = self.s.control(w, "push button", "次へ")
+        if how == "click":
+            self.p.click(button)
+        elif how == "press":
+            self.p.press(button)
+        else:
+            self.p.key("Return")
+        return w
+
+    def run(self, lesson, direction, pattern, how="click", checking=False, start=1):
+        """Answers questions start.. by pattern ("R" right, "W" wrong, "E" empty button),
+        going through the answer screen when checking; returns the answer screens' texts."""
+        seen = []
+        kinds = {"R": "right", "W": "wrong", "E": "empty"}
+        n = start
+        for mark in pattern:
+            if mark == "-":  # skipped by a review
+                n += 1
+                continue
+            self.answer(lesson, direction, n, kinds[mark], how)
+            if checking:
+                a = self.s.wait(ANSWER)
+                seen.append(self.s.labels(a))
+                self.next(how if how in ("click", "press") else "enter")
+            n += 1
+        return seen
+
+    def choose_lesson(self, lesson, how="click"):
+        menu = self.s.wait(MENU)
+        row = self.s.rows(menu)[lesson - 1]
+        if how == "click":
+            self.p.click(row)
+            wait_until(lambda: row.getState().contains(self.p.pyatspi.STATE_SELECTED), 5, "the row selected")
+            self.p.click(self.s.control(menu, "push button", "選択"))
+        else:
+            self.p.press(self.s.control(menu, "push button", "選択"))
+        return self.s.question(1)
