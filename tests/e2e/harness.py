@@ -547,12 +547,18 @@ class Screens:
 
     # -- results screen --
 
-    def results(self, timeout=10):
-        w = self.wait(RESULTS, timeout)
-        labels = self.labels(w)
-        score = next((t for t in labels if t.startswith("得点：")), None)
-        verdict = next((t for t in labels if t in ("合格です！", "不合格です！", "すべて正解しています。")), None)
-        return w, score, verdict
+    def results(self, timeout=10, score_line=None):
+        """Waits for the results screen (showing `score_line` if given, so that a screen
+        still closing is not taken for the new one); returns (window, score line, verdict)."""
+        def read(w):
+            labels = self.labels(w)
+            score = next((t for t in labels if t.startswith("得点：")), None)
+            verdict = next((t for t in labels if t in ("合格です！", "不合格です！", "すべて正解しています。")),
+                           None)
+            return score, verdict
+
+        w = self.wait(RESULTS, timeout, check=lambda w: score_line is None or read(w)[0] == score_line)
+        return (w, *read(w))
 
     def log_lines(self, window):
         logs = [a for a in self.p.descendants(window) if a.getRoleName() in ("text", "paragraph")]
