@@ -488,7 +488,7 @@ class Screens:
                 return kind
         return None
 
-    def wait(self, kind, timeout=10, active=True, check=None):
+    def wait(self, kind, timeout=10, active=True, check=None, what=None):
         """Waits for a showing (and by default active) window of this kind for which
         `check(window)` holds; returns it."""
         def look():
@@ -502,10 +502,12 @@ class Screens:
             return None
 
         try:
-            return wait_until(look, timeout, f"the {kind} screen" + (" to be active" if active else ""))
+            return wait_until(look, timeout, f"the {kind} screen" + (" to be active" if active else "")
+                              + (f" ({what})" if what else ""))
         except HarnessError as error:
-            shown = [(self.kind(w), w.name) for w in self.p.windows()]
-            raise HarnessError(f"{error}; showing now: {shown}") from None
+            shown = [(self.kind(w), w.name, w.getState().contains(self.p.pyatspi.STATE_ACTIVE),
+                      [t for t in self.labels(w) if t][:1]) for w in self.p.windows()]
+            raise HarnessError(f"{error}; showing now (kind, name, active, first label): {shown}") from None
 
     def control(self, window, role, name):
         found = [a for a in self.p.descendants(window)
@@ -532,7 +534,7 @@ class Screens:
             got = line_of(w)
             return got is not None and (n is None or got[0] == n)
 
-        w = self.wait(QUESTION, timeout, check=check)
+        w = self.wait(QUESTION, timeout, check=check, what=n and f"question {n}")
         number, prompt = line_of(w)
         return w, number, prompt
 
