@@ -26,6 +26,7 @@ On failure, `desk.screenshot(path)` saves the screen; the program's stdout and
 stderr are always in the output folder (`<name>.out`, `<name>.err`).
 """
 
+import ctypes
 import os
 import re
 import shutil
@@ -58,6 +59,12 @@ def wait_until(predicate, timeout, what, interval=0.05):
             detail = f" (last error: {last_error!r})" if last_error else ""
             raise HarnessError(f"timed out after {timeout} s waiting for {what}{detail}")
         time.sleep(interval)
+
+
+def _die_with_parent():
+    # Runs in the child before exec: should the test process be killed outright (by
+    # ctest's timeout, say), every helper still ends with it.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def _session_members(sid):
@@ -162,7 +169,7 @@ class Desktop:
         """Starts a helper in a session of its own; its output goes to <out_dir>/<name>.log."""
         log = open(self.out_dir / f"{name}.log", "ab")
         proc = subprocess.Popen(argv, env=env or self.env, cwd=cwd or self.tmp, stdin=subprocess.DEVNULL,
-                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
         log.close()
         self.procs.append(proc)
         return proc
@@ -184,7 +191,7 @@ class Desktop:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
              "-dpi", "96", "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
             pass_fds=(write_fd,), cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-            start_new_session=True, env=self.env)
+            start_new_session=True, preexec_fn=_die_with_parent, env=self.env)
         log.close()
         os.close(write_fd)
         self.procs.append(proc)
@@ -199,7 +206,7 @@ class Desktop:
         proc = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
             env=self.env, cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=open(self.out_dir / "dbus-daemon.log", "ab"), start_new_session=True)
+            stderr=open(self.out_dir / "dbus-daemon.log", "ab"), start_new_session=True, preexec_fn=_die_with_parent)
         self.procs.append(proc)
         address = proc.stdout.readline().decode().strip()
         if not address:
@@ -274,7 +281,7 @@ class Program:
         self.stderr_path = desk.out_dir / f"{name}.err"
         with open(self.stdout_path, "ab") as out, open(self.stderr_path, "ab") as err:
             self.proc = subprocess.Popen([str(binary)], env=env, cwd=desk.tmp, stdin=subprocess.DEVNULL, stdout=out,
-                                         stderr=err, start_new_session=True)
+                                         stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
         desk.procs.append(self.proc)
         self.started = time.monotonic()
         self._app = None
