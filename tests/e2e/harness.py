@@ -145,7 +145,7 @@ class Desktop:
         base["LANG"] = "C.UTF-8"
         base.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                     XDG_RUNTIME_DIR=str(runtime), XDG_CACHE_HOME=str(self.tmp / "cache"),
-                    XDG_DATA_HOME=str(home / ".local/share"), NO_AT_BRIDGE="0")
+                    XDG_DATA_HOME=str(home / ".local/share"))
         self.env = base
 
         self._start_xvfb()
@@ -438,6 +438,27 @@ class Program:
                     value = value[1:-1]
                 records[(section, key.strip())] = value
         return records
+
+
+def assert_centred(program, window, what):
+    """The window's client area sits in the middle of the screen."""
+    # The window manager's title bar pushes the client area down by a few pixels.
+    x, y, w, h = program.extents(window)
+    assert abs(x + w / 2 - SCREEN_W / 2) <= 2 and -2 <= (y + h / 2 - SCREEN_H / 2) <= 30, \
+        f"{what} at {x},{y} ({w}x{h}) is not centred on the {SCREEN_W}x{SCREEN_H} screen"
+
+
+def assert_active_with_focus(program, window, focus_role, what):
+    """The new screen is the window manager's active window and a control of it has the
+    keyboard focus, so the pupil's keys go there without a click first."""
+    pid = program.desk.run(["xdotool", "getactivewindow", "getwindowpid"], check=False).strip()
+    assert pid == str(program.pid), f"{what}: the active X window belongs to pid {pid!r}, not the program"
+    assert window.getState().contains(program.pyatspi.STATE_ACTIVE), f"{what} is not the active window"
+    if focus_role is None:
+        return
+    focused = program.focused(window)
+    assert focused is not None and focused.getRoleName() == focus_role, \
+        f"{what}: focus on {focused and (focused.getRoleName(), focused.name)}, expected a {focus_role}"
 
 
 def showing(acc):
