@@ -24,6 +24,13 @@ so every answer is what the program reports now. Input goes through xdotool (XTE
 as a real keyboard and mouse would give it, into whatever window is active.
 On failure, `desk.screenshot(path)` saves the screen; the program's stdout and
 stderr are always in the output folder (`<name>.out`, `<name>.err`).
+
+Above the bare tree: `Screens` finds each screen by a control only it has (so renamed
+or reused windows do not matter) and reads the question line, the choice buttons, the
+results and the log; `Pupil` takes drills (`choose_lesson`, `answer`, `run`, `next`) and
+knows the right answers from content/builtin_words.cpp (`load_words`); `row_scores`
+reads a menu row's scores; `assert_centred` and `assert_active_with_focus` check where
+a new screen opened and that it has the keyboard.
 """
 
 import ctypes
