@@ -1,5 +1,9 @@
 #include "screens/menu2.hpp"
 
+#include <algorithm>
+#include <array>
+
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -40,11 +44,9 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     option2_->setObjectName(QStringLiteral("Option2"));
     option2_->setGeometry(twips_rect(4200, 825, 2175, 270));
     option2_->setFont(option_font);
-    // One group, kept exclusive by the handlers below: auto-exclusive buttons let Tab reach
-    // only the checked one, and the arrow keys belong to the list, so the keyboard could not
-    // reach the other direction.
-    option1_->setAutoExclusive(false);
-    option2_->setAutoExclusive(false);
+    auto* direction_group = new QButtonGroup(this);
+    direction_group->addButton(option1_);
+    direction_group->addButton(option2_);
     option1_->setChecked(true);
 
     add_label(this, "Label4", twips_rect(4200, 1320, 2895, 255), screen_font(FontFace::gothic, 9.75, false),
@@ -73,8 +75,18 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     // The state follows what the controls show, however they were changed: mouse, keyboard,
     // an assistive technology's Toggle action or code (toggle() and setChecked() emit no clicked).
     connect(check1_, &QCheckBox::toggled, this, [this](bool checked) { state_.check_each = checked ? -1 : 0; });
-    connect(option1_, &QRadioButton::toggled, this, [this](bool checked) { direction_toggled(0, checked); });
-    connect(option2_, &QRadioButton::toggled, this, [this](bool checked) { direction_toggled(1, checked); });
+    connect(option1_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) {
+            state_.direction = 0;
+            set_list();
+        }
+    });
+    connect(option2_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) {
+            state_.direction = 1;
+            set_list();
+        }
+    });
     // A cleared list has no selected row; only a real selection moves the remembered row.
     connect(list1_, &QListWidget::itemSelectionChanged, this, [this] {
         const int row = selected_row();
@@ -105,18 +117,17 @@ void Menu2::form_activate()
     sync_selection();
 }
 
-void Menu2::direction_toggled(std::int16_t direction, bool checked)
+void Menu2::move_focus(bool forward)
 {
-    QRadioButton* self = direction == 0 ? option1_ : option2_;
-    QRadioButton* other = direction == 0 ? option2_ : option1_;
-    if (checked) {
-        other->setChecked(false);
-        state_.direction = direction;
-        set_list();
-    } else if (!other->isChecked()) {
-        // A click on the chosen option keeps it chosen, and acts as choosing it again.
-        self->setChecked(true);
-    }
+    // Every control in order, both direction options included: Qt's own Tab chain stops only
+    // at the checked one of a group, and the arrow keys belong to the list, so the keyboard
+    // could not reach the other direction.
+    const std::array<QWidget*, 6> order{command1_, command11_, option1_, option2_, list1_, check1_};
+    const auto current = std::find(order.begin(), order.end(), focusWidget());
+    const std::ptrdiff_t at = current == order.end() ? (forward ? -1 : 0) : current - order.begin();
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t next = (at + (forward ? 1 : count - 1)) % count;
+    order[static_cast<std::size_t>(next)]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void Menu2::set_list()
@@ -184,10 +195,13 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
         return ScreenWindow::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    // Tab and Shift+Tab still move between controls, and Space acts on the focused check box,
-    // option button or button: without it a keyboard-only pupil could not change them.
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
-        || (key->key() == Qt::Key_Space && watched != list1_)) {
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        move_focus(key->key() == Qt::Key_Tab);
+        return true;
+    }
+    // Space acts on the focused check box, option button or button: without it a
+    // keyboard-only pupil could not change them.
+    if (key->key() == Qt::Key_Space && watched != list1_) {
         return false;
     }
     if (watched != list1_) {

@@ -23,7 +23,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void direction_toggled(std::int16_t direction, bool checked);
+    void move_focus(bool forward);
     void set_list();
     void sync_selection();
     void select_click();

@@ -80,8 +80,6 @@ def test_whole_drill_by_keyboard(launch, fresh_home):
 
 
 @pytest.mark.limit(60)
-@pytest.mark.xfail(strict=True, raises=AssertionError, reason="a held number key answers several questions: the X server's "
-                                       "repeats reach the next question screens as new presses")
 def test_held_key_answers_one_question(launch, fresh_home):
     program, pupil = launch()
     s = pupil.s
