@@ -25,6 +25,7 @@ protected:
 private:
     void set_list();
     void sync_selection();
+    void announce_current_row();
     void select_click();
     void list_key_press(int character);
     int selected_row() const;

@@ -76,6 +76,19 @@ QPushButton* ScreenWindow::add_button(QWidget* parent, const char* name, const Q
     return button;
 }
 
+void ScreenWindow::set_spoken_summary(const QString& summary)
+{
+    setAccessibleDescription(summary);
+}
+
+QString without_layout_spaces(const QString& caption)
+{
+    QString spoken = caption;
+    spoken.remove(QLatin1Char(' '));
+    spoken.remove(QChar(0x3000));
+    return spoken;
+}
+
 void set_text_colour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();
