@@ -166,7 +166,7 @@ void Menu2::announce_current_row()
     // The list announces a row only when the current row changes while it has the focus;
     // on entering the menu the row is set before the focus arrives, and would go unspoken.
     const int row = list1_->currentRow();
-    if (is_closed() || row < 0 || !list1_->hasFocus() || !QAccessible::isActive()) {
+    if (is_closed() || row < 0 || !list1_->hasFocus()) {
         return;
     }
     QAccessibleEvent focus(list1_, QAccessible::Focus);
