@@ -111,5 +111,26 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
     # What Orca decided to say reached the speech synthesiser, Japanese intact.
     wait_until(lambda: f"{LESSON} Let's Talk2 得点 80" in reader.written(), 10, "the row given to the synthesiser")
 
+    # Without answer checking one question follows another directly: each is still read.
+    mark = reader.mark()
+    program.key("Tab")
+    reader.wait_for(mark, ["１問ずつ答え合わせ check box checked"])
+    mark = reader.mark()
+    program.key("space")
+    reader.wait_for(mark, ["not checked"])
+    mark = reader.mark()
+    program.key("Return")
+    w, _, _ = s.question(1)
+    reader.wait_for(mark, [f"問題1:{meaning[0]}", "push button"])
+    right, place = pupil.pick(w, LESSON, JE, 1, "right")
+    mark = reader.mark()
+    program.key(str(place % 10))
+    w, _, _ = s.question(2)
+    reader.wait_for(mark, [f"問題2:{meaning[1]}", "push button", "10個中5番目"])
+
+    program.press(s.control(w, "push button", "中止"))
+    s.results()
+    program.key("Return")
+    s.wait(MENU)
     program.key("Escape")
     assert program.wait_exit() == 0
