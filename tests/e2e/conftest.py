@@ -5,9 +5,9 @@ Run one journey file alone (after `make build`):
     /usr/bin/python3 -m pytest -p no:cacheprovider tests/e2e/test_lessons.py
     ... -k retry          # one journey of it
 
-SORAMINA_BINARY names the program (default build/app/soramina) and SORAMINA_E2E_OUT the
-folder for screenshots and output (default build/e2e). Every journey file gets one private
-desktop (`desk`); `launch()` starts the program on it with the desktop's private home.
+SORAMINA_BINARY names the program (default build/app/soramina); screenshots and output go
+to SORAMINA_E2E_OUT/SORAMINA_E2E_NAME (default build/e2e/journeys). The process gets one
+private desktop (`desk`); `launch()` starts the program on it with the desktop's private home.
 A journey's time limit is its `limit` mark (seconds); a hang fails the journey.
 """
 
@@ -39,11 +39,12 @@ def pytest_runtest_makereport(item, call):
         item.failed_somewhere = True
 
 
-@pytest.fixture(scope="module")
-def desk(request):
+@pytest.fixture(scope="session")
+def desk():
+    # One desktop for the whole process: the accessibility library cannot move to new buses.
     if not BINARY.exists():
         pytest.fail(f"no program at {BINARY}: build it first")
-    with Desktop(OUT / request.module.__name__) as d:
+    with Desktop(OUT / os.environ.get("SORAMINA_E2E_NAME", "journeys")) as d:
         yield d
 
 

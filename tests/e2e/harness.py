@@ -144,7 +144,7 @@ class Desktop:
         self._start_xvfb()
         self.env["DISPLAY"] = self.display
         self._start_session_bus()
-        self.spawn("openbox", ["openbox", "--sm-disable"])
+        self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", str(self._openbox_config())])
         self._wait_for_wm()
         self.spawn("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         # Both this process's accessibility library and the program find the buses from here.
@@ -161,11 +161,21 @@ class Desktop:
     def spawn(self, name, argv, env=None, cwd=None):
         """Starts a helper in a session of its own; its output goes to <out_dir>/<name>.log."""
         log = open(self.out_dir / f"{name}.log", "ab")
-        proc = subprocess.Popen(argv, env=env or self.env, cwd=cwd, stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen(argv, env=env or self.env, cwd=cwd or self.tmp, stdin=subprocess.DEVNULL,
                                 stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         log.close()
         self.procs.append(proc)
         return proc
+
+    def _openbox_config(self):
+        """Openbox's own settings, but new windows are not given the focus by the window
+        manager: as on desktops that prevent focus stealing, a screen gets the keyboard
+        only if the program activates it."""
+        rc = Path("/etc/xdg/openbox/rc.xml").read_text(encoding="utf-8")
+        rc = rc.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>", 1)
+        path = self.tmp / "openbox-rc.xml"
+        path.write_text(rc, encoding="utf-8")
+        return path
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -173,7 +183,7 @@ class Desktop:
         proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
              "-dpi", "96", "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
-            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            pass_fds=(write_fd,), cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
             start_new_session=True, env=self.env)
         log.close()
         os.close(write_fd)
@@ -188,7 +198,7 @@ class Desktop:
     def _start_session_bus(self):
         proc = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
-            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            env=self.env, cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=open(self.out_dir / "dbus-daemon.log", "ab"), start_new_session=True)
         self.procs.append(proc)
         address = proc.stdout.readline().decode().strip()
@@ -214,8 +224,8 @@ class Desktop:
     # -- tools on the display -----------------------------------------------------------
 
     def run(self, argv, check=True, timeout=20):
-        done = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
-                              timeout=timeout)
+        done = subprocess.run(argv, env=self.env, cwd=self.tmp, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=timeout)
         if check and done.returncode != 0:
             raise HarnessError(f"{argv[0]} failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
         return done.stdout.decode(errors="replace")
@@ -263,7 +273,7 @@ class Program:
         self.stdout_path = desk.out_dir / f"{name}.out"
         self.stderr_path = desk.out_dir / f"{name}.err"
         with open(self.stdout_path, "ab") as out, open(self.stderr_path, "ab") as err:
-            self.proc = subprocess.Popen([str(binary)], env=env, stdin=subprocess.DEVNULL, stdout=out,
+            self.proc = subprocess.Popen([str(binary)], env=env, cwd=desk.tmp, stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=err, start_new_session=True)
         desk.procs.append(self.proc)
         self.started = time.monotonic()
@@ -488,7 +498,7 @@ class Screens:
                 return kind
         return None
 
-    def wait(self, kind, timeout=10, active=True, check=None):
+    def wait(self, kind, timeout=10, active=True, check=None, what=None):
         """Waits for a showing (and by default active) window of this kind for which
         `check(window)` holds; returns it."""
         def look():
@@ -502,10 +512,12 @@ class Screens:
             return None
 
         try:
-            return wait_until(look, timeout, f"the {kind} screen" + (" to be active" if active else ""))
+            return wait_until(look, timeout, f"the {kind} screen" + (" to be active" if active else "")
+                              + (f" ({what})" if what else ""))
         except HarnessError as error:
-            shown = [(self.kind(w), w.name) for w in self.p.windows()]
-            raise HarnessError(f"{error}; showing now: {shown}") from None
+            shown = [(self.kind(w), w.name, w.getState().contains(self.p.pyatspi.STATE_ACTIVE),
+                      [t for t in self.labels(w) if t][:1]) for w in self.p.windows()]
+            raise HarnessError(f"{error}; showing now (kind, name, active, first label): {shown}") from None
 
     def control(self, window, role, name):
         found = [a for a in self.p.descendants(window)
@@ -532,7 +544,7 @@ class Screens:
             got = line_of(w)
             return got is not None and (n is None or got[0] == n)
 
-        w = self.wait(QUESTION, timeout, check=check)
+        w = self.wait(QUESTION, timeout, check=check, what=n and f"question {n}")
         number, prompt = line_of(w)
         return w, number, prompt
 

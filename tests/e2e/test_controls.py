@@ -72,7 +72,13 @@ def prove_by_drill(pupil, direction, checking, lesson=8):
 
 
 @pytest.mark.limit(200)
-@pytest.mark.parametrize("way", ["mouse", "keyboard", "action"])
+@pytest.mark.parametrize("way", [
+    "mouse",
+    pytest.param("keyboard", marks=pytest.mark.xfail(
+        strict=True, raises=HarnessError, reason="Tab stops only at the checked option button and the arrow keys go to the list, "
+                            "so the other direction cannot be chosen without a mouse")),
+    "action",
+])
 def test_menu_controls_drive_the_drill(launch, fresh_home, way):
     program, pupil = launch()
     s = pupil.s

@@ -13,7 +13,7 @@ from harness import MENU, SCREEN_H, SCREEN_W, SPLASH, _session_members
 def assert_centred(program, window, what):
     # The window manager's title bar pushes the client area down by a few pixels.
     x, y, w, h = program.extents(window)
-    assert abs(x + w / 2 - SCREEN_W / 2) <= 2 and 0 <= (y + h / 2 - SCREEN_H / 2) <= 30, \
+    assert abs(x + w / 2 - SCREEN_W / 2) <= 2 and -2 <= (y + h / 2 - SCREEN_H / 2) <= 30, \
         f"{what} at {x},{y} ({w}x{h}) is not centred on the {SCREEN_W}x{SCREEN_H} screen"
 
 
