@@ -81,11 +81,11 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     EXPECT_EQ(accessible_name(button(ScreenKind::Form1, "Command10")), QStringLiteral("空欄"));
     const QString first_choice = button(ScreenKind::Form1, "Command1")->text();
     EXPECT_EQ(accessible_name(button(ScreenKind::Form1, "Command1")), first_choice);
-    // The place among the ten is heard, not seen; the caption stays the choice alone.
-    EXPECT_TRUE(accessible_text(button(ScreenKind::Form1, "Command1"), QAccessible::Description)
-                    .startsWith(QStringLiteral("10個中1番目")));
-    EXPECT_TRUE(accessible_text(button(ScreenKind::Form1, "Command10"), QAccessible::Description)
-                    .startsWith(QStringLiteral("10個中10番目")));
+    // The place among the ten and the key are heard, not seen; the caption stays the choice alone.
+    EXPECT_EQ(accessible_text(button(ScreenKind::Form1, "Command1"), QAccessible::Description),
+              QStringLiteral("10個中1番目、数字キー1"));
+    EXPECT_EQ(accessible_text(button(ScreenKind::Form1, "Command10"), QAccessible::Description),
+              QStringLiteral("10個中10番目、数字キー0"));
 
     const std::u16string right = s().words.answer_list[0];
     answer(false);
