@@ -51,6 +51,8 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
 
     set_client_size(7410, 6180, true);
     setWindowTitle(QStringLiteral("メニュー"));
+    // What the header "新←　　得点記録　　→古" tells a sighted pupil about the rows' scores.
+    set_spoken_summary(QStringLiteral("得点は新しい順"));
 
     label1_ = add_label(this, "Label1", twips_rect(150, 240, 7020, 435), screen_font(FontFace::gothic, 14.25, true),
                         Qt::AlignHCenter | Qt::AlignTop);

@@ -40,7 +40,7 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
 
     # The menu: the selected lesson is read as words, with its scores (none yet).
     menu = s.wait(MENU)
-    reader.wait_for(mark, ["メニュー : ソラミナ", "レッスン一覧", "1 Let's Start (1) 得点 なし"])
+    reader.wait_for(mark, ["メニュー : ソラミナ", "得点は新しい順", "レッスン一覧", "1 Let's Start (1) 得点 なし"])
     for row in range(2, LESSON + 1):
         mark = reader.mark()
         program.key("Down")
