@@ -1,9 +1,12 @@
 """Fixtures of the end-to-end journeys.
 
-Run one journey file alone (after `make build`):
+Run one journey file alone (after `make build`), from the top folder:
 
-    /usr/bin/python3 -m pytest -p no:cacheprovider tests/e2e/test_lessons.py
-    ... -k retry          # one journey of it
+    cd build && ctest -R e2e.test_lessons --output-on-failure
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -p no:cacheprovider tests/e2e/test_lessons.py
+    ... -k restart        # one journey of the file
+
+(/usr/bin/python3: Debian's pyatspi is installed for the system Python only.)
 
 SORAMINA_BINARY names the program (default build/app/soramina); screenshots and output go
 to SORAMINA_E2E_OUT/SORAMINA_E2E_NAME (default build/e2e/journeys). The process gets one

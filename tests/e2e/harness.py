@@ -24,8 +24,16 @@ so every answer is what the program reports now. Input goes through xdotool (XTE
 as a real keyboard and mouse would give it, into whatever window is active.
 On failure, `desk.screenshot(path)` saves the screen; the program's stdout and
 stderr are always in the output folder (`<name>.out`, `<name>.err`).
+
+Above the bare tree: `Screens` finds each screen by a control only it has (so renamed
+or reused windows do not matter) and reads the question line, the choice buttons, the
+results and the log; `Pupil` takes drills (`choose_lesson`, `answer`, `run`, `next`) and
+knows the right answers from content/builtin_words.cpp (`load_words`); `row_scores`
+reads a menu row's scores; `assert_centred` and `assert_active_with_focus` check where
+a new screen opened and that it has the keyboard.
 """
 
+import ctypes
 import os
 import re
 import shutil
@@ -58,6 +66,12 @@ def wait_until(predicate, timeout, what, interval=0.05):
             detail = f" (last error: {last_error!r})" if last_error else ""
             raise HarnessError(f"timed out after {timeout} s waiting for {what}{detail}")
         time.sleep(interval)
+
+
+def _die_with_parent():
+    # Runs in the child before exec: should the test process be killed outright (by
+    # ctest's timeout, say), every helper still ends with it.
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 def _session_members(sid):
@@ -138,7 +152,7 @@ class Desktop:
         base["LANG"] = "C.UTF-8"
         base.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
                     XDG_RUNTIME_DIR=str(runtime), XDG_CACHE_HOME=str(self.tmp / "cache"),
-                    XDG_DATA_HOME=str(home / ".local/share"), NO_AT_BRIDGE="0")
+                    XDG_DATA_HOME=str(home / ".local/share"))
         self.env = base
 
         self._start_xvfb()
@@ -162,7 +176,7 @@ class Desktop:
         """Starts a helper in a session of its own; its output goes to <out_dir>/<name>.log."""
         log = open(self.out_dir / f"{name}.log", "ab")
         proc = subprocess.Popen(argv, env=env or self.env, cwd=cwd or self.tmp, stdin=subprocess.DEVNULL,
-                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
         log.close()
         self.procs.append(proc)
         return proc
@@ -184,7 +198,7 @@ class Desktop:
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
              "-dpi", "96", "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
             pass_fds=(write_fd,), cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-            start_new_session=True, env=self.env)
+            start_new_session=True, preexec_fn=_die_with_parent, env=self.env)
         log.close()
         os.close(write_fd)
         self.procs.append(proc)
@@ -199,7 +213,7 @@ class Desktop:
         proc = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
             env=self.env, cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=open(self.out_dir / "dbus-daemon.log", "ab"), start_new_session=True)
+            stderr=open(self.out_dir / "dbus-daemon.log", "ab"), start_new_session=True, preexec_fn=_die_with_parent)
         self.procs.append(proc)
         address = proc.stdout.readline().decode().strip()
         if not address:
@@ -274,7 +288,7 @@ class Program:
         self.stderr_path = desk.out_dir / f"{name}.err"
         with open(self.stdout_path, "ab") as out, open(self.stderr_path, "ab") as err:
             self.proc = subprocess.Popen([str(binary)], env=env, cwd=desk.tmp, stdin=subprocess.DEVNULL, stdout=out,
-                                         stderr=err, start_new_session=True)
+                                         stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
         desk.procs.append(self.proc)
         self.started = time.monotonic()
         self._app = None
@@ -431,6 +445,27 @@ class Program:
                     value = value[1:-1]
                 records[(section, key.strip())] = value
         return records
+
+
+def assert_centred(program, window, what):
+    """The window's client area sits in the middle of the screen."""
+    # The window manager's title bar pushes the client area down by a few pixels.
+    x, y, w, h = program.extents(window)
+    assert abs(x + w / 2 - SCREEN_W / 2) <= 2 and -2 <= (y + h / 2 - SCREEN_H / 2) <= 30, \
+        f"{what} at {x},{y} ({w}x{h}) is not centred on the {SCREEN_W}x{SCREEN_H} screen"
+
+
+def assert_active_with_focus(program, window, focus_role, what):
+    """The new screen is the window manager's active window and a control of it has the
+    keyboard focus, so the pupil's keys go there without a click first."""
+    pid = program.desk.run(["xdotool", "getactivewindow", "getwindowpid"], check=False).strip()
+    assert pid == str(program.pid), f"{what}: the active X window belongs to pid {pid!r}, not the program"
+    assert window.getState().contains(program.pyatspi.STATE_ACTIVE), f"{what} is not the active window"
+    if focus_role is None:
+        return
+    focused = program.focused(window)
+    assert focused is not None and focused.getRoleName() == focus_role, \
+        f"{what}: focus on {focused and (focused.getRoleName(), focused.name)}, expected a {focus_role}"
 
 
 def showing(acc):

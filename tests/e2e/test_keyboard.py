@@ -80,18 +80,20 @@ def test_whole_drill_by_keyboard(launch, fresh_home):
 
 
 @pytest.mark.limit(60)
-@pytest.mark.xfail(strict=True, reason="a held number key answers several questions: the X server's "
+@pytest.mark.xfail(strict=True, raises=AssertionError, reason="a held number key answers several questions: the X server's "
                                        "repeats reach the next question screens as new presses")
-@pytest.mark.parametrize("key", ["1", "KP_1"])
-def test_held_key_answers_one_question(launch, fresh_home, key):
+def test_held_key_answers_one_question(launch, fresh_home):
     program, pupil = launch()
     s = pupil.s
     pupil.dismiss_splash()
     pupil.choose_lesson(LESSON)
-    # Held down long enough for the X server to repeat it many times.
-    program.desk.xdotool("keydown", key)
-    time.sleep(3)
-    program.desk.xdotool("keyup", key)
-    time.sleep(0.5)
-    w, number, _ = s.question()
-    assert number == 2, f"a held key answered {number - 1} questions"
+    # Each key held long enough for about a hundred repeats: whether a repeat is told from
+    # a new press depends on timing, so one short hold proves little either way.
+    for n, key in ((1, "1"), (2, "KP_1"), (3, "1")):
+        s.question(n)
+        program.desk.xdotool("keydown", key)
+        time.sleep(4)
+        program.desk.xdotool("keyup", key)
+        time.sleep(0.5)
+        w, number, _ = s.question()
+        assert number == n + 1, f"{key} held on question {n} answered {number - n} questions"

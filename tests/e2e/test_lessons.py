@@ -4,7 +4,7 @@ the scores on disk and on the menu again after the program is restarted."""
 
 import pytest
 
-from harness import ANSWER, MENU, QUESTION, RESULTS, row_scores, wait_until
+from harness import ANSWER, MENU, QUESTION, assert_active_with_focus, assert_centred, row_scores, wait_until
 
 JE, EJ = 0, 1
 
@@ -26,7 +26,6 @@ def expect_results(pupil, score, verdict, log_marks):
 
 def expect_screen_placed(program, window, what):
     # Centred on the real display, active, and the keyboard focus on a button of it.
-    from test_start_and_end import assert_active_with_focus, assert_centred
     assert_centred(program, window, what)
     assert_active_with_focus(program, window, "push button", what)
 
@@ -133,7 +132,6 @@ def test_lessons_both_directions_then_restart(launch, fresh_home):
 
 
 def expect_screen_placed_menu(program, menu):
-    from test_start_and_end import assert_active_with_focus, assert_centred
     assert_centred(program, menu, "the menu")
     assert_active_with_focus(program, menu, "list", "the menu")
 

@@ -7,30 +7,12 @@ import time
 import pytest
 
 from conftest import SOURCE
-from harness import MENU, SCREEN_H, SCREEN_W, SPLASH, _session_members
-
-
-def assert_centred(program, window, what):
-    # The window manager's title bar pushes the client area down by a few pixels.
-    x, y, w, h = program.extents(window)
-    assert abs(x + w / 2 - SCREEN_W / 2) <= 2 and -2 <= (y + h / 2 - SCREEN_H / 2) <= 30, \
-        f"{what} at {x},{y} ({w}x{h}) is not centred on the {SCREEN_W}x{SCREEN_H} screen"
-
-
-def assert_active_with_focus(program, window, focus_role, what):
-    """The new screen is the window manager's active window and a control of it has the
-    keyboard focus, so the pupil's keys go there without a click first."""
-    pid = program.desk.run(["xdotool", "getactivewindow", "getwindowpid"], check=False).strip()
-    assert pid == str(program.pid), f"{what}: the active X window belongs to pid {pid!r}, not the program"
-    assert window.getState().contains(program.pyatspi.STATE_ACTIVE), f"{what} is not the active window"
-    if focus_role is None:
-        return
-    focused = program.focused(window)
-    assert focused is not None and focused.getRoleName() == focus_role, \
-        f"{what}: focus on {focused and (focused.getRoleName(), focused.name)}, expected a {focus_role}"
+from harness import MENU, SPLASH, _session_members, assert_active_with_focus, assert_centred
 
 
 def measure_logo(desk, program, image, out):
+    """How far the drawn logo is from the 256-px and from the 32-px picture, each scaled by
+    ImageMagick to the logo's box over the splash's background (root mean square error)."""
     x, y, w, h = program.extents(image)
     drawn = out / "logo-drawn.png"
     desk.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", str(drawn)])
