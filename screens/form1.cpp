@@ -77,6 +77,7 @@ void Form1::form_load()
         button->setText(caption);
         button->setAccessibleName(caption.isEmpty() ? QStringLiteral("空欄") : QString());
     }
+    setAccessibleName(spoken_lesson_title(windowTitle()));
     set_spoken_summary(label1_->text());
     choice_buttons_[5]->setFocus();
 }

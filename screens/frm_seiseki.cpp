@@ -69,6 +69,8 @@ void frmSeiseki::form_load()
     label3_->setText(qstr(view.score_line));
     label5_->setText(qstr(view.verdict));
     set_text_colour(label5_, verdict_colour(view.verdict_colour));
+    const std::u16string& title = state_.catalogue.lesson_titles[static_cast<std::size_t>(state_.lesson_no - 1)];
+    setAccessibleName(QStringLiteral("成績 : ") + spoken_lesson_title(qstr(title)));
     set_spoken_summary(without_layout_spaces(label3_->text()) + QLatin1Char(' ') + label5_->text());
     text1_->setPlainText(qstr(view.log_text));
     command1_->setText(QStringLiteral("メニューへ"));

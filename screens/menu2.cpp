@@ -19,15 +19,7 @@ QString spoken_row(const QString& drawn)
 {
     const QString arrow = QStringLiteral("   -> ");
     const qsizetype split = drawn.indexOf(arrow);
-    QString lesson = drawn.left(split);
-    lesson.replace(QChar(0x30FB), QLatin1Char(' '));  // ・
-    lesson.replace(QChar(0x25A0), QLatin1Char(' '));  // ■
-    lesson.replace(QChar(0x3000), QLatin1Char(' '));
-    lesson = lesson.simplified();
-    const qsizetype dot = lesson.indexOf(QLatin1Char('.'));
-    if (dot > 0) {
-        lesson = (lesson.left(dot) + QLatin1Char(' ') + lesson.mid(dot + 1)).simplified();
-    }
+    const QString lesson = spoken_lesson_title(drawn.left(split));
     QStringList scores;
     for (const QString& entry : drawn.mid(split + arrow.size()).split(QLatin1Char(':'))) {
         if (!entry.trimmed().isEmpty()) {

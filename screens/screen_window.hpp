@@ -57,6 +57,9 @@ private:
 // screen would make it spell the caption letter by letter.
 QString without_layout_spaces(const QString& caption);
 
+// A lesson title as a screen reader should say it: "・ 3.■Lesson1" is "3 Lesson1".
+QString spoken_lesson_title(const QString& title);
+
 // Text colours of the verdict labels.
 void set_text_colour(QWidget* widget, const QColor& colour);
 QColor verdict_colour(VerdictColour colour);

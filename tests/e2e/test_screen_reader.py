@@ -11,7 +11,7 @@ from screen_reader import ScreenReader
 
 JE = 0
 LESSON = 8  # five words: buttons 6 to 10 are empty
-TITLE = "・ 8.\u3000Let's Talk2"
+TITLE = "8 Let's Talk2"  # drawn "・ 8.　Let's Talk2"
 
 
 @pytest.fixture(scope="module")

@@ -77,6 +77,9 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
 
     start_lesson(8, 0, true);  // five words: buttons 6 to 10 are empty
     expect_every_control_named(window(ScreenKind::Form1));
+    // The title is drawn with its bullet and padding, and said as words.
+    EXPECT_EQ(window(ScreenKind::Form1)->windowTitle(), QStringLiteral("・ 8.　Let's Talk2"));
+    EXPECT_EQ(accessible_name(window(ScreenKind::Form1)), QStringLiteral("8 Let's Talk2"));
     EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)), QStringLiteral("問題1:") + qstr(s().words.prompt_list[0]));
     EXPECT_EQ(accessible_name(button(ScreenKind::Form1, "Command10")), QStringLiteral("空欄"));
     const QString first_choice = button(ScreenKind::Form1, "Command1")->text();
@@ -110,6 +113,8 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     EXPECT_EQ(accessible_name(label(ScreenKind::frmSeiseki, "Label5")), QStringLiteral("不合格です！"));
     EXPECT_EQ(accessible_name(label(ScreenKind::frmSeiseki, "Label3")), QStringLiteral("得点：　0 点"));
     EXPECT_EQ(spoken_summary(window(ScreenKind::frmSeiseki)), QStringLiteral("得点：0点 不合格です！"));
+    EXPECT_EQ(window(ScreenKind::frmSeiseki)->windowTitle(), QStringLiteral("成績 : ・ 8.　Let's Talk2"));
+    EXPECT_EQ(accessible_name(window(ScreenKind::frmSeiseki)), QStringLiteral("成績 : 8 Let's Talk2"));
 }
 
 TEST_F(AccessibilityTest, AnEmptyChoiceIsSpokenAsBlankOnTheAnswerScreen)
