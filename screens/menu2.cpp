@@ -1,7 +1,6 @@
 #include "screens/menu2.hpp"
 
 #include <QAccessible>
-#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QStringList>
@@ -61,9 +60,11 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     option2_->setObjectName(QStringLiteral("Option2"));
     option2_->setGeometry(twips_rect(4200, 825, 2175, 270));
     option2_->setFont(option_font);
-    auto* direction_group = new QButtonGroup(this);
-    direction_group->addButton(option1_);
-    direction_group->addButton(option2_);
+    // One group, kept exclusive by the handlers below: auto-exclusive buttons let Tab reach
+    // only the checked one, and the arrow keys belong to the list, so the keyboard could not
+    // reach the other direction.
+    option1_->setAutoExclusive(false);
+    option2_->setAutoExclusive(false);
     option1_->setChecked(true);
 
     QLabel* header = add_label(this, "Label4", twips_rect(4200, 1320, 2895, 255),
@@ -95,18 +96,8 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     // The state follows what the controls show, however they were changed: mouse, keyboard,
     // an assistive technology's Toggle action or code (toggle() and setChecked() emit no clicked).
     connect(check1_, &QCheckBox::toggled, this, [this](bool checked) { state_.check_each = checked ? -1 : 0; });
-    connect(option1_, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked) {
-            state_.direction = 0;
-            set_list();
-        }
-    });
-    connect(option2_, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked) {
-            state_.direction = 1;
-            set_list();
-        }
-    });
+    connect(option1_, &QRadioButton::toggled, this, [this](bool checked) { direction_toggled(0, checked); });
+    connect(option2_, &QRadioButton::toggled, this, [this](bool checked) { direction_toggled(1, checked); });
     // A cleared list has no selected row; only a real selection moves the remembered row.
     connect(list1_, &QListWidget::itemSelectionChanged, this, [this] {
         const int row = selected_row();
@@ -135,6 +126,20 @@ void Menu2::form_activate()
 {
     set_list();
     sync_selection();
+}
+
+void Menu2::direction_toggled(std::int16_t direction, bool checked)
+{
+    QRadioButton* self = direction == 0 ? option1_ : option2_;
+    QRadioButton* other = direction == 0 ? option2_ : option1_;
+    if (checked) {
+        other->setChecked(false);
+        state_.direction = direction;
+        set_list();
+    } else if (!other->isChecked()) {
+        // A click on the chosen option keeps it chosen, and acts as choosing it again.
+        self->setChecked(true);
+    }
 }
 
 void Menu2::set_list()

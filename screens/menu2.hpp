@@ -23,6 +23,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void direction_toggled(std::int16_t direction, bool checked);
     void set_list();
     void sync_selection();
     void announce_current_row();
