@@ -1,18 +1,81 @@
 #include "screens/screen_window.hpp"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPalette>
+#include <QRadioButton>
 
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
+
+namespace {
+
+// Option buttons kept exclusive by the screens' handlers rather than by Qt (so that Tab
+// reaches each) would be check boxes to a screen reader; they stay option buttons.
+class OptionButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit OptionButtonAccessible(QRadioButton* button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && button()->accessibleName().isEmpty()) {
+            return button()->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{toggleAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (!button()->isEnabled()) {
+            return;
+        }
+        if (action == toggleAction()) {
+            button()->toggle();  // as Qt does for its own checkable buttons
+        } else if (action == pressAction()) {
+            button()->click();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
+    }
+
+private:
+    QRadioButton* button() const { return static_cast<QRadioButton*>(widget()); }
+};
+
+QAccessibleInterface* option_button_accessible(const QString&, QObject* object)
+{
+    auto* button = qobject_cast<QRadioButton*>(object);
+    return button == nullptr ? nullptr : new OptionButtonAccessible(button);
+}
+
+}  // namespace
 
 ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags)
     : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowIcon(host.window_icon());
+    // Before any control exists: an accessible interface, once made, is kept.
+    static const bool option_buttons = [] {
+        QAccessible::installFactory(option_button_accessible);
+        return true;
+    }();
+    (void)option_buttons;
 }
 
 void ScreenWindow::close_for_good()

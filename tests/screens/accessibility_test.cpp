@@ -154,6 +154,28 @@ TEST_F(AccessibilityTest, ListRowsAreSpokenAsWordsWhileDrawnAsBefore)
     }
 }
 
+// The direction options are kept exclusive by the menu itself; to a screen reader they
+// are still option buttons, with their checked state, and its Toggle action works.
+TEST_F(AccessibilityTest, DirectionOptionsAreOptionButtons)
+{
+    start_program();
+    QAccessibleInterface* je = QAccessible::queryAccessibleInterface(control<QRadioButton>(ScreenKind::Menu2, "Option1"));
+    QAccessibleInterface* ej = QAccessible::queryAccessibleInterface(control<QRadioButton>(ScreenKind::Menu2, "Option2"));
+    ASSERT_NE(je, nullptr);
+    ASSERT_NE(ej, nullptr);
+    EXPECT_EQ(je->role(), QAccessible::RadioButton);
+    EXPECT_EQ(ej->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(je->state().checked);
+    EXPECT_FALSE(ej->state().checked);
+
+    ASSERT_NE(ej->actionInterface(), nullptr);
+    ej->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_EQ(s().direction, 1);
+    EXPECT_FALSE(je->state().checked);
+    EXPECT_TRUE(ej->state().checked);
+}
+
 // A check box given less height than its box needs is grown around its place, inside its window.
 void expect_whole_box(QCheckBox* check, const QRect& given)
 {
