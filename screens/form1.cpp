@@ -50,6 +50,13 @@ Form1::Form1(Drill& drill, QtScreenHost& host)
     connect(command11_, &QPushButton::clicked, this, [this] { abort_click(); });
 
     choice_buttons_[5]->setDefault(true);
+    // A screen reader says each choice's place among the ten, which a sighted pupil sees.
+    for (int k = 1; k <= choice_button_count; ++k) {
+        QPushButton* button = choice_buttons_[static_cast<std::size_t>(k)];
+        const QString place = QStringLiteral("%1個中%2番目").arg(choice_button_count).arg(k);
+        const QString more = button->accessibleDescription();
+        button->setAccessibleDescription(more.isEmpty() ? place : place + QStringLiteral("、") + more);
+    }
     // Keyboard order: the ten choices from the top, then "中止".
     for (int k = 1; k < choice_button_count; ++k) {
         setTabOrder(choice_buttons_[static_cast<std::size_t>(k)], choice_buttons_[static_cast<std::size_t>(k + 1)]);
@@ -70,6 +77,8 @@ void Form1::form_load()
         button->setText(caption);
         button->setAccessibleName(caption.isEmpty() ? QStringLiteral("空欄") : QString());
     }
+    setAccessibleName(spoken_lesson_title(windowTitle()));
+    set_spoken_summary(label1_->text());
     choice_buttons_[5]->setFocus();
 }
 

@@ -1,8 +1,25 @@
 #include "screens/form3.hpp"
 
+#include <QStringList>
+
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
+namespace {
+
+// Everything the screen shows, in the order a pupil reads it: verdict first.
+QString spoken_summary(const AnswerView& view)
+{
+    QStringList parts{qstr(view.verdict), QStringLiteral("正解：") + qstr(view.right_answer)};
+    if (!view.reading.empty()) {
+        parts << QStringLiteral("読み：") + qstr(view.reading);
+    }
+    parts << QStringLiteral("あなたの答え：") +
+                 (view.chosen_answer.empty() ? QStringLiteral("空欄") : qstr(view.chosen_answer));
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
 
 Form3::Form3(Drill& drill, QtScreenHost& host)
     : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -31,6 +48,10 @@ Form3::Form3(Drill& drill, QtScreenHost& host)
     command1_ = add_button(this, "Command1", QStringLiteral("次へ"), twips_rect(3960, 3360, 1455, 495),
                            screen_font(FontFace::gothic, 12, true));
     connect(command1_, &QPushButton::clicked, this, [this] { next_click(); });
+
+    for (QLabel* caption : {findChild<QLabel*>(QStringLiteral("Label6")), findChild<QLabel*>(QStringLiteral("Label8"))}) {
+        caption->setAccessibleName(without_layout_spaces(caption->text()));
+    }
 }
 
 void Form3::form_load()
@@ -42,6 +63,7 @@ void Form3::form_load()
     label4_->setText(qstr(view.reading));
     label5_->setText(qstr(view.verdict));
     set_text_colour(label5_, verdict_colour(view.verdict_colour));
+    set_spoken_summary(spoken_summary(view));
     command1_->setFocus();
 }
 

@@ -24,6 +24,7 @@ frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
     command1_ = add_button(this, "Command1", QStringLiteral("メニューへ"), twips_rect(120, 1320, 1455, 495), button_font);
     command2_ = add_button(this, "Command2", QStringLiteral("再  挑  戦"), twips_rect(6600, 1320, 1455, 495), button_font);
     command3_ = add_button(this, "Command3", QStringLiteral("間違いのみ"), twips_rect(8400, 1320, 1455, 495), button_font);
+    command2_->setAccessibleName(without_layout_spaces(command2_->text()));
 
     text1_ = new QPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -38,7 +39,8 @@ frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
 
     check1_ = new QCheckBox(QStringLiteral("１問ずつ答え合わせ"), this);
     check1_->setObjectName(QStringLiteral("Check1"));
-    check1_->setGeometry(twips_rect(360, 8280, 2055, 180));
+    // Its given height is less than its box: it grows so the box is drawn whole.
+    check1_->setGeometry(grown_to_fit(twips_rect(360, 8280, 2055, 180), check1_->sizeHint(), rect()));
 
     // Each button reads the check box at the moment of the click, before the engine closes this screen.
     connect(command1_, &QPushButton::clicked, this, [this] {
@@ -67,6 +69,9 @@ void frmSeiseki::form_load()
     label3_->setText(qstr(view.score_line));
     label5_->setText(qstr(view.verdict));
     set_text_colour(label5_, verdict_colour(view.verdict_colour));
+    const std::u16string& title = state_.catalogue.lesson_titles[static_cast<std::size_t>(state_.lesson_no - 1)];
+    setAccessibleName(QStringLiteral("成績 : ") + spoken_lesson_title(qstr(title)));
+    set_spoken_summary(without_layout_spaces(label3_->text()) + QLatin1Char(' ') + label5_->text());
     text1_->setPlainText(qstr(view.log_text));
     command1_->setText(QStringLiteral("メニューへ"));
     drill_.store_score_if_qualifies(view.score);

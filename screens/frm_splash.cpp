@@ -83,6 +83,9 @@ void frmSplash::form_load()
                           qstr(to_decimal(program_version.minor)) + u'.' + qstr(to_decimal(program_version.revision)));
     fit_to_text(lbl_version_);
     lbl_company_->setText(QStringLiteral("Q Ver.：") + qstr(info.data_version));
+    // The frameless window has no title, so it is named for the screen reader.
+    setAccessibleName(lbl_product_name_->text());
+    set_spoken_summary(label1_->text() + QLatin1Char(' ') + findChild<QLabel*>(QStringLiteral("lblWarning"))->text());
     timer1_->start();
 }
 

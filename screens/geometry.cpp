@@ -14,6 +14,31 @@ void register_font_substitutions()
                                                 QStringLiteral("Noto Sans CJK JP")});
 }
 
+QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds)
+{
+    QRect grown = given;
+    if (needed.width() > grown.width()) {
+        grown.setWidth(needed.width());
+    }
+    if (needed.height() > grown.height()) {
+        grown.setTop(given.top() - (needed.height() - given.height()) / 2);
+        grown.setHeight(needed.height());
+    }
+    if (grown.right() > bounds.right()) {
+        grown.moveRight(bounds.right());
+    }
+    if (grown.bottom() > bounds.bottom()) {
+        grown.moveBottom(bounds.bottom());
+    }
+    if (grown.left() < bounds.left()) {
+        grown.moveLeft(bounds.left());
+    }
+    if (grown.top() < bounds.top()) {
+        grown.moveTop(bounds.top());
+    }
+    return grown;
+}
+
 QFont screen_font(FontFace face, double points, bool bold)
 {
     QFont font(face == FontFace::gothic ? gothic_family : pgothic_family);

@@ -18,6 +18,11 @@ inline QRect twips_rect(int left, int top, int width, int height)
 
 inline QSize twips_size(int width, int height) { return {twips_to_px(width), twips_to_px(height)}; }
 
+// The given place of a control that needs `needed` to be drawn whole: taller around its
+// middle, wider to the right (its box and text stay where they were), then moved back
+// inside `bounds` where growing took it over the edge.
+QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds);
+
 enum class FontFace { gothic, pgothic };  // fixed pitch, proportional
 
 // The screens ask for fonts by these names; substitutions map them to installed fonts.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QStringList>
 
 #include "screens/qt_screen_host.hpp"
 
@@ -13,6 +15,22 @@ namespace soramina {
 namespace {
 
 constexpr int list_row_height = 17;
+
+// A row as a screen reader says it: "3 Lesson1 得点 93 80", the scores newest first.
+// The drawn row's bullet, marks, padding and arrow would be read out symbol by symbol.
+QString spoken_row(const QString& drawn)
+{
+    const QString arrow = QStringLiteral("   -> ");
+    const qsizetype split = drawn.indexOf(arrow);
+    const QString lesson = spoken_lesson_title(drawn.left(split));
+    QStringList scores;
+    for (const QString& entry : drawn.mid(split + arrow.size()).split(QLatin1Char(':'))) {
+        if (!entry.trimmed().isEmpty()) {
+            scores << entry.trimmed();
+        }
+    }
+    return lesson + QStringLiteral(" 得点 ") + (scores.isEmpty() ? QStringLiteral("なし") : scores.join(QLatin1Char(' ')));
+}
 
 }  // namespace
 
@@ -28,6 +46,8 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
 
     set_client_size(7410, 6180, true);
     setWindowTitle(QStringLiteral("メニュー"));
+    // What the header "新←　　得点記録　　→古" tells a sighted pupil about the rows' scores.
+    set_spoken_summary(QStringLiteral("得点は新しい順"));
 
     label1_ = add_label(this, "Label1", twips_rect(150, 240, 7020, 435), screen_font(FontFace::gothic, 14.25, true),
                         Qt::AlignHCenter | Qt::AlignTop);
@@ -49,8 +69,10 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     direction_group->addButton(option2_);
     option1_->setChecked(true);
 
-    add_label(this, "Label4", twips_rect(4200, 1320, 2895, 255), screen_font(FontFace::gothic, 9.75, false),
-              Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("新←　　得点記録　　→古"));
+    QLabel* header = add_label(this, "Label4", twips_rect(4200, 1320, 2895, 255),
+                               screen_font(FontFace::gothic, 9.75, false), Qt::AlignHCenter | Qt::AlignTop,
+                               QStringLiteral("新←　　得点記録　　→古"));
+    header->setAccessibleName(without_layout_spaces(header->text()));
 
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
@@ -63,8 +85,9 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
 
     check1_ = new QCheckBox(QStringLiteral("１問ずつ答え合わせ"), this);
     check1_->setObjectName(QStringLiteral("Check1"));
-    check1_->setGeometry(twips_rect(120, 5880, 2055, 180));
     check1_->setFont(screen_font(FontFace::pgothic, 9, false));
+    // Its given height is less than its box: it grows so the box is drawn whole.
+    check1_->setGeometry(grown_to_fit(twips_rect(120, 5880, 2055, 180), check1_->sizeHint(), rect()));
 
     connect(command1_, &QPushButton::clicked, this, [this] { select_click(); });
     connect(command11_, &QPushButton::clicked, this, [this] {
@@ -138,6 +161,7 @@ void Menu2::set_list()
         auto* row = new QListWidgetItem(qstr(line), list1_);
         // One text line per row, so that all 16 lessons fit the list without scrolling.
         row->setSizeHint(QSize(0, list_row_height));
+        row->setData(Qt::AccessibleTextRole, spoken_row(row->text()));
     }
 }
 
@@ -151,6 +175,19 @@ void Menu2::sync_selection()
         memory_.cursor_index = static_cast<std::int16_t>(rows - 1);
     }
     list1_->setCurrentRow(memory_.cursor_index, QItemSelectionModel::ClearAndSelect);
+}
+
+void Menu2::announce_current_row()
+{
+    // The list announces a row only when the current row changes while it has the focus;
+    // on entering the menu the row is set before the focus arrives, and would go unspoken.
+    const int row = list1_->currentRow();
+    if (is_closed() || row < 0 || !list1_->hasFocus()) {
+        return;
+    }
+    QAccessibleEvent focus(list1_, QAccessible::Focus);
+    focus.setChild(row);
+    QAccessible::updateAccessibility(&focus);
 }
 
 int Menu2::selected_row() const
@@ -190,6 +227,10 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut && watched == list1_ && !is_closed()) {
         sync_selection();
+    }
+    if (event->type() == QEvent::FocusIn && watched == list1_) {
+        // Queued: the list's own focus notice follows this event, and the row must come after it.
+        QMetaObject::invokeMethod(this, [this] { announce_current_row(); }, Qt::QueuedConnection);
     }
     if (event->type() != QEvent::KeyPress || is_closed()) {
         return ScreenWindow::eventFilter(watched, event);

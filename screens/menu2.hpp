@@ -26,6 +26,7 @@ private:
     void move_focus(bool forward);
     void set_list();
     void sync_selection();
+    void announce_current_row();
     void select_click();
     void list_key_press(int character);
     int selected_row() const;

@@ -76,6 +76,33 @@ QPushButton* ScreenWindow::add_button(QWidget* parent, const char* name, const Q
     return button;
 }
 
+void ScreenWindow::set_spoken_summary(const QString& summary)
+{
+    setAccessibleDescription(summary);
+}
+
+QString without_layout_spaces(const QString& caption)
+{
+    QString spoken = caption;
+    spoken.remove(QLatin1Char(' '));
+    spoken.remove(QChar(0x3000));
+    return spoken;
+}
+
+QString spoken_lesson_title(const QString& title)
+{
+    QString spoken = title;
+    spoken.replace(QChar(0x30FB), QLatin1Char(' '));  // the bullet ・
+    spoken.replace(QChar(0x25A0), QLatin1Char(' '));  // the main lessons' mark ■
+    spoken.replace(QChar(0x3000), QLatin1Char(' '));
+    spoken = spoken.simplified();
+    const qsizetype dot = spoken.indexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        spoken = (spoken.left(dot) + QLatin1Char(' ') + spoken.mid(dot + 1)).simplified();
+    }
+    return spoken;
+}
+
 void set_text_colour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();

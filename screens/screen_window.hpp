@@ -41,6 +41,10 @@ protected:
     QPushButton* add_button(QWidget* parent, const char* name, const QString& caption, const QRect& rect,
                             const QFont& font);
 
+    // What a screen reader says of the screen when it opens, after the window's name:
+    // what a sighted pupil takes in at a glance. Set again whenever the content changes.
+    void set_spoken_summary(const QString& summary);
+
     Drill& drill_;
     DrillState& state_;
     QtScreenHost& host_;
@@ -48,6 +52,13 @@ protected:
 private:
     bool closed_ = false;
 };
+
+// A caption as a screen reader should say it: spaces that only spread it out on
+// screen would make it spell the caption letter by letter.
+QString without_layout_spaces(const QString& caption);
+
+// A lesson title as a screen reader should say it: "・ 3.■Lesson1" is "3 Lesson1".
+QString spoken_lesson_title(const QString& title);
 
 // Text colours of the verdict labels.
 void set_text_colour(QWidget* widget, const QColor& colour);

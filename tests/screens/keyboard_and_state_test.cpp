@@ -234,7 +234,9 @@ TEST_F(NumberKeyTest, EachChoiceButtonDescribesItsKey)
 {
     start_lesson(5);
     for (int k = 1; k <= 10; ++k) {
-        EXPECT_EQ(choice(k)->accessibleDescription(), QStringLiteral("数字キー%1").arg(k % 10)) << k;
+        // The description also gives the button's place among the ten; the key closes it.
+        EXPECT_TRUE(choice(k)->accessibleDescription().endsWith(QStringLiteral("、数字キー%1").arg(k % 10)))
+            << k << ' ' << choice(k)->accessibleDescription().toStdString();
     }
 }
 
