@@ -123,6 +123,19 @@ private:
     ScreenHost& host_;
 };
 
+// Counts the presses that reach the program, whatever widget or window they are for.
+class PressCounter final : public QObject {
+public:
+    long presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        presses += event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 struct Target {
     QPointer<QWidget> widget;
     QRect area;  // in the widget's coordinates
@@ -173,10 +186,12 @@ protected:
     {
         unexpected_messages = &messages_;
         previous_message_handler = qInstallMessageHandler(monkey_message_handler);
+        qApp->installEventFilter(&presses_);
     }
 
     void TearDown() override
     {
+        qApp->removeEventFilter(&presses_);
         qInstallMessageHandler(previous_message_handler);
         unexpected_messages = nullptr;
         // Later tests' QTest clicks must not pair with ours into double clicks.
@@ -925,9 +940,15 @@ protected:
         }
         note_new_screens();
         std::string problem = check_always();
-        // Scores are written as a results screen opens; the store is read then and after each settle.
-        if (problem.empty() && results_opened_) {
+        // A score is written once its results screen is painted, and in any case before the next
+        // input is handled: the store is read after the input that follows and after each settle.
+        if (problem.empty() && store_due_ && presses_.presses > presses_at_results_) {
             problem = check_store();
+            store_due_ = false;
+        }
+        if (results_opened_) {
+            store_due_ = true;
+            presses_at_results_ = presses_.presses;
         }
         results_opened_ = false;
         program_ended_seen_ = false;
@@ -1016,6 +1037,9 @@ protected:
     bool failed_ = false;
     bool program_ended_seen_ = false;
     bool results_opened_ = false;
+    bool store_due_ = false;
+    long presses_at_results_ = 0;
+    PressCounter presses_;
     std::array<std::u16string, 32> expected_records_{};
     std::array<long, 5> last_seen_{};  // openings of each kind already noted
     std::array<std::string, trail_length> trail_{};
