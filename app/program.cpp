@@ -9,10 +9,18 @@ void prepare_application(QApplication& app)
 {
     app.setQuitOnLastWindowClosed(false);
     register_font_substitutions();
-    QApplication::setWindowIcon(app_icon());
 }
 
-Program::Program() : host(QApplication::windowIcon(), app_logo()), drill(host, store, random)
+// The icon is decoded after the splash has been sent to the display, the logo when the splash is built.
+Program::Program()
+    : host(
+          [] {
+              QIcon icon = app_icon();
+              QApplication::setWindowIcon(icon);
+              return icon;
+          },
+          [] { return app_logo(); }),
+      drill(host, store, random)
 {
     host.attach(drill);
 }

@@ -56,6 +56,15 @@ QtScreenHost::QtScreenHost(QIcon window_icon, QPixmap logo)
     qApp->installEventFilter(this);
 }
 
+QtScreenHost::QtScreenHost(std::function<QIcon()> load_icon, std::function<QPixmap()> load_logo)
+    : load_icon_(std::move(load_icon)), load_logo_(std::move(load_logo))
+{
+    leaving_limit_.setSingleShot(true);
+    leaving_limit_.setInterval(leaving_limit_ms);
+    connect(&leaving_limit_, &QTimer::timeout, this, [this] { hide_leaving(); });
+    qApp->installEventFilter(this);
+}
+
 QtScreenHost::~QtScreenHost()
 {
     run_deferred_work();
@@ -68,6 +77,24 @@ QtScreenHost::~QtScreenHost()
     for (QPointer<ScreenWindow>& window : leaving_) {
         delete window.data();
     }
+}
+
+const QIcon& QtScreenHost::window_icon()
+{
+    if (load_icon_) {
+        window_icon_ = load_icon_();
+        load_icon_ = nullptr;
+    }
+    return window_icon_;
+}
+
+const QPixmap& QtScreenHost::logo()
+{
+    if (load_logo_) {
+        logo_ = load_logo_();
+        load_logo_ = nullptr;
+    }
+    return logo_;
 }
 
 ScreenWindow* QtScreenHost::create(ScreenKind kind)
@@ -105,7 +132,15 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
     if (modal) {
         window->setWindowModality(Qt::ApplicationModal);
     }
+    // The icon is decoded once the first screen is on its way to the display.
+    const bool icon_ready = !load_icon_;
+    if (icon_ready) {
+        window->setWindowIcon(window_icon());
+    }
     window->show();
+    if (!icon_ready) {
+        window->setWindowIcon(window_icon());
+    }
     window->raise();
     window->activateWindow();
     hide_leaving_if_replaced();

@@ -42,6 +42,9 @@ struct MenuMemory {
 class QtScreenHost final : public QObject, public ScreenHost {
 public:
     explicit QtScreenHost(QIcon window_icon = {}, QPixmap logo = {});
+    // Icon and logo decoded on first use: the icon only once the first screen has been
+    // sent to the display.
+    QtScreenHost(std::function<QIcon()> load_icon, std::function<QPixmap()> load_logo);
     ~QtScreenHost() override;
 
     void attach(Drill& drill) { drill_ = &drill; }
@@ -56,8 +59,8 @@ public:
     int leaving_count() const;
 
     MenuMemory& menu_memory() { return menu_memory_; }
-    const QIcon& window_icon() const { return window_icon_; }
-    const QPixmap& logo() const { return logo_; }
+    const QIcon& window_icon();
+    const QPixmap& logo();
 
     // "終了": ends the program. Quits the event loop unless a test installed its own handler.
     void end_program();
@@ -91,6 +94,8 @@ private:
     Drill* drill_ = nullptr;
     QIcon window_icon_;
     QPixmap logo_;
+    std::function<QIcon()> load_icon_;
+    std::function<QPixmap()> load_logo_;
     MenuMemory menu_memory_;
     std::array<QPointer<ScreenWindow>, 5> open_{};
     std::array<QPointer<ScreenWindow>, 5> spare_{};

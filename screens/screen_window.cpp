@@ -12,7 +12,6 @@ ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags fla
     : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowIcon(host.window_icon());
 }
 
 void ScreenWindow::close_for_good()
