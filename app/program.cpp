@@ -1,9 +1,22 @@
 #include "app/program.hpp"
 
+#include <future>
+
 #include "app/app_icon.hpp"
 #include "screens/geometry.hpp"
 
 namespace soramina {
+namespace {
+
+// The logo is decoded on a second thread while the splash lays out its texts, the
+// longest part of the start-up; the splash takes it when it places the logo.
+std::function<QPixmap()> logo_decoded_meanwhile()
+{
+    std::shared_future<QImage> image = std::async(std::launch::async, [] { return app_logo_image(); }).share();
+    return [image] { return QPixmap::fromImage(image.get()); };
+}
+
+}  // namespace
 
 void prepare_application(QApplication& app)
 {
@@ -11,7 +24,7 @@ void prepare_application(QApplication& app)
     register_font_substitutions();
 }
 
-// The icon is decoded after the splash has been sent to the display, the logo when the splash is built.
+// The icon is decoded after the splash has been sent to the display.
 Program::Program()
     : host(
           [] {
@@ -19,7 +32,7 @@ Program::Program()
               QApplication::setWindowIcon(icon);
               return icon;
           },
-          [] { return app_logo(); }),
+          logo_decoded_meanwhile()),
       drill(host, store, random)
 {
     host.attach(drill);

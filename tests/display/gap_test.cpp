@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -167,9 +168,12 @@ protected:
         return nullptr;
     }
 
-    // The splash shows, a key closes it, the menu follows.
+    // The splash shows, a key closes it, the menu follows. Its first paint already has
+    // every text measured and the logo (decoded on another thread) in place.
     void start_program()
     {
+        FirstPaintCheck first_paint;
+        qApp->installEventFilter(&first_paint);
         QTimer::singleShot(0, [this] {
             wait_until_steady("the start");
             ScreenWindow* splash = program_->host.window(ScreenKind::frmSplash);
@@ -180,8 +184,38 @@ protected:
             ++changes_;
         });
         program_->drill.start_up();
+        qApp->removeEventFilter(&first_paint);
         wait_until_steady("the splash");
+        EXPECT_TRUE(first_paint.seen);
+        EXPECT_TRUE(first_paint.problems.empty()) << first_paint.problems;
     }
+
+    class FirstPaintCheck final : public QObject {
+    public:
+        bool seen = false;
+        std::string problems;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* splash = dynamic_cast<ScreenWindow*>(watched);
+            if (seen || event->type() != QEvent::Paint || splash == nullptr) {
+                return false;
+            }
+            seen = true;
+            for (const char* name : {"lblCompanyProduct", "lblProductName", "Label1", "lblVersion", "lblPlatform"}) {
+                auto* label = splash->findChild<QLabel*>(QString::fromLatin1(name));
+                if (label == nullptr || label->width() < label->sizeHint().width() || label->width() == 0) {
+                    problems += std::string(name) + " not fitted to its text; ";
+                }
+            }
+            auto* logo = splash->findChild<QLabel*>(QStringLiteral("imgLogo"));
+            if (logo == nullptr || logo->pixmap().isNull()) {
+                problems += "no logo; ";
+            }
+            return false;
+        }
+    };
 
     // Answers a run by a pattern of right ('R') and wrong ('W'), pressing "次へ" where it shows.
     void answer_run(const std::string& pattern, bool rapid = false)
