@@ -190,3 +190,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace soramina::testing
+
+namespace soramina::testing {
+namespace {
+
+// A results window opened again is the one the pupil saw before: it must come back as a
+// new one would, at its designed size and not maximised, with the new run's log.
+TEST_F(ResultsTest, OpensAgainAtItsDesignedSize)
+{
+    start_lesson(8);
+    play("RRRRW");
+    ScreenWindow* results = window(ScreenKind::frmSeiseki);
+    ASSERT_NE(results, nullptr);
+    const QSize designed = results->size();
+    results->resize(designed + QSize(120, 80));
+    results->setWindowState(Qt::WindowMaximized);
+    settle();
+    click(button(ScreenKind::frmSeiseki, "Command2"));
+    settle();
+    play("RRRRR");
+    ASSERT_NE(window(ScreenKind::frmSeiseki), nullptr);
+    EXPECT_EQ(window(ScreenKind::frmSeiseki)->size(), designed);
+    EXPECT_FALSE(window(ScreenKind::frmSeiseki)->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(label(ScreenKind::frmSeiseki, "Label3")->text(), QStringLiteral("得点：　100 点"));
+}
+
+}  // namespace
+}  // namespace soramina::testing
