@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
@@ -276,13 +277,27 @@ void QtScreenHost::end_program()
     if (end_program_) {
         end_program_();
     } else {
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks every window to close, and screens refuse
+        // close requests, so the program would never end.
+        QCoreApplication::exit(0);
     }
+}
+
+bool QtScreenHost::is_key_repeat(const QKeyEvent& press) const
+{
+    return press.isAutoRepeat()
+           || (press.key() == last_released_key_ && press.timestamp() == last_release_time_ && press.timestamp() != 0);
 }
 
 bool QtScreenHost::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease) {
+        // Every window sees the same keyboard: a held key's repeats go on to the next screen.
+        const auto* release = static_cast<const QKeyEvent*>(event);
+        last_released_key_ = release->key();
+        last_release_time_ = release->timestamp();
+    }
     if (type == QEvent::MouseButtonDblClick && qobject_cast<QAbstractButton*>(watched) != nullptr) {
         return true;
     }
