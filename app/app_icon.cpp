@@ -5,13 +5,18 @@
 namespace soramina {
 namespace {
 
-QPixmap load_png(const char* size)
+QImage load_png_image(const char* size)
 {
     // The format is known: detecting it would load every image plugin, which
     // costs a visible part of the start-up.
     QImageReader reader(QStringLiteral(":/icons/soramina-%1.png").arg(QLatin1String(size)), "png");
     reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    return reader.read();
+}
+
+QPixmap load_png(const char* size)
+{
+    return QPixmap::fromImage(load_png_image(size));
 }
 
 }  // namespace
@@ -27,6 +32,11 @@ QIcon app_icon()
 QPixmap app_logo()
 {
     return load_png("256");
+}
+
+QImage app_logo_image()
+{
+    return load_png_image("256");
 }
 
 }  // namespace soramina

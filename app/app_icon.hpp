@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace soramina {
@@ -11,5 +12,7 @@ QIcon app_icon();
 
 // The same picture at 256 pixels, for the splash screen's logo.
 QPixmap app_logo();
+// The logo as an image: decoding it is safe on any thread.
+QImage app_logo_image();
 
 }  // namespace soramina

@@ -8,8 +8,9 @@
 
 namespace soramina {
 
-// Application-wide settings every run of the program needs: fonts, icon, and no
-// quitting when a screen closes (screens come and go at every transition).
+// Application-wide settings every run of the program needs: fonts, and no quitting
+// when a screen closes (screens come and go at every transition). The icon is set
+// once the first screen is shown.
 void prepare_application(QApplication& app);
 
 // The whole program, wired: the Qt screens, the per-user score store, the clock-seeded

@@ -2,7 +2,8 @@
 // questions and after 10,000, with the pupil going round every path in turn (runs
 // of all lessons both ways, answer checking on and off, aborts, full retries,
 // reviews of the wrong answers, back to the menu). Also checks, at every quiet
-// moment, that exactly one screen window exists once deferred deletes have run.
+// moment, that exactly one screen window is shown and that, besides it, at most one
+// hidden window per kind is kept for the next opening once deferred deletes have run.
 //
 // bench_no_growth [ANSWERS]   (default 10000)
 // Exits 1 when screen windows pile up; a missed memory goal is only reported.
@@ -21,6 +22,8 @@ namespace {
 
 constexpr long early_mark = 100;
 constexpr long goal_kib = 1024;
+// The open screen and one kept window for each of the four kinds that open again.
+constexpr int max_windows = 5;
 
 struct Sample {
     long answered;
@@ -64,11 +67,13 @@ public:
                         samples_[i].heap_bytes / 1024.0);
         }
         std::printf("\n");
-        std::printf("  screen windows after deferred deletes: %d now, peak %d over %ld quiet moments; %s\n",
-                    screen_window_count(), peak_windows_, quiet_moments_, leaked() ? "LEAK" : "ok (exactly one)");
+        std::printf("  screen windows after deferred deletes: %d now, peak %d (at most %d) over %ld quiet moments, "
+                    "%ld moments not showing exactly one; %s\n",
+                    screen_window_count(), peak_windows_, max_windows, quiet_moments_, odd_moments_,
+                    leaked() ? "LEAK" : "ok");
     }
 
-    bool leaked() const { return peak_windows_ != 1 || screen_window_count() != 1 || odd_moments_ != 0; }
+    bool leaked() const { return peak_windows_ > max_windows || odd_moments_ != 0; }
 
 private:
     bool done() const { return answered_ >= target_; }
@@ -165,7 +170,7 @@ private:
         s_.settle();
         const int windows = screen_window_count();
         peak_windows_ = std::max(peak_windows_, windows);
-        if (windows != 1) {
+        if (visible_screen_window_count() != 1) {
             ++odd_moments_;
         }
         ++quiet_moments_;

@@ -55,6 +55,17 @@ int screen_window_count()
     return count;
 }
 
+int visible_screen_window_count()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (dynamic_cast<ScreenWindow*>(widget) != nullptr && widget->isVisible()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 double median_ms(std::vector<std::int64_t> ns)
 {
     if (ns.empty()) {

@@ -24,6 +24,8 @@ std::size_t heap_in_use_bytes();
 
 // Top-level windows that are screens, open or closed but not yet deleted.
 int screen_window_count();
+// Of those, the ones shown.
+int visible_screen_window_count();
 
 // Median and the p-th percentile (nearest rank) of a list of nanosecond figures, in ms.
 double median_ms(std::vector<std::int64_t> ns);

@@ -25,9 +25,11 @@
 namespace soramina::bench {
 namespace {
 
+enum class Goal { none, median_2ms, p95_one_frame };
+
 struct Series {
     const char* name;
-    bool has_goal;
+    Goal goal;
     std::vector<std::int64_t> handled;
     std::vector<std::int64_t> painted;
 
@@ -39,16 +41,23 @@ struct Series {
 };
 
 constexpr double goal_median_ms = 2.0;
+constexpr double goal_p95_ms = 16.7;  // one frame at 60 Hz
 
 void print(const Series& s)
 {
     std::printf("  %-28s %6zu  %8.3f %8.3f  %8.3f %8.3f", s.name, s.painted.size(), median_ms(s.handled),
                 percentile_ms(s.handled, 95), median_ms(s.painted), percentile_ms(s.painted, 95));
-    if (s.has_goal) {
+    if (s.goal == Goal::median_2ms) {
         const double median = median_ms(s.painted);
         std::printf("   median <= %.0f ms: %s", goal_median_ms, median <= goal_median_ms ? "met" : "MISSED");
         if (median > goal_median_ms) {
             std::printf(" (x%.2f)", median / goal_median_ms);
+        }
+    } else if (s.goal == Goal::p95_one_frame) {
+        const double p95 = percentile_ms(s.painted, 95);
+        std::printf("   p95 <= %.1f ms: %s", goal_p95_ms, p95 <= goal_p95_ms ? "met" : "MISSED");
+        if (p95 > goal_p95_ms) {
+            std::printf(" (x%.2f)", p95 / goal_p95_ms);
         }
     }
     std::printf("\n");
@@ -80,7 +89,7 @@ protected:
 
 Series bare_qt_floor(int count, Session& session)
 {
-    Series floor{"bare Qt window, same size", false, {}, {}};
+    Series floor{"bare Qt window, same size", Goal::none, {}, {}};
     BareWindow* previous = nullptr;
     for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
@@ -125,10 +134,10 @@ int main(int argc, char* argv[])
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
 
     Session session(app);
-    Series question_to_question{"question -> next question", true, {}, {}};
-    Series last_to_results{"last answer -> results", true, {}, {}};
-    Series results_to_menu{"results -> menu", false, {}, {}};
-    Series menu_to_question{"menu -> first question", false, {}, {}};
+    Series question_to_question{"question -> next question", Goal::median_2ms, {}, {}};
+    Series last_to_results{"last answer -> results", Goal::p95_one_frame, {}, {}};
+    Series results_to_menu{"results -> menu", Goal::none, {}, {}};
+    Series menu_to_question{"menu -> first question", Goal::none, {}, {}};
 
     long answered = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -173,7 +182,7 @@ int main(int argc, char* argv[])
     print(menu_to_question);
     print(floor);
     std::printf("  handled: the click's handler has returned; painted: the screen it opened has had its first\n"
-                "  paint and the old one is deleted. Both from the click.\n");
+                "  paint. Both from the click.\n");
     std::fflush(stdout);
     return 0;
 }

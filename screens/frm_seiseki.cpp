@@ -74,8 +74,9 @@ void frmSeiseki::form_load()
     set_spoken_summary(without_layout_spaces(label3_->text()) + QLatin1Char(' ') + label5_->text());
     text1_->setPlainText(qstr(view.log_text));
     command1_->setText(QStringLiteral("メニューへ"));
-    drill_.store_score_if_qualifies(view.score);
     command1_->setFocus();
+    // Stored once the screen is painted, and in any case before the pupil's next input is handled.
+    host_.before_next_input([this, score = view.score] { drill_.store_score_if_qualifies(score); });
 }
 
 void frmSeiseki::form_unload()

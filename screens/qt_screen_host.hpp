@@ -10,12 +10,14 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 #include "engine/drill.hpp"
 #include "engine/screen_host.hpp"
 
 class QEventLoop;
 class QKeyEvent;
+class QWindow;
 
 namespace soramina {
 
@@ -29,9 +31,21 @@ struct MenuMemory {
 };
 
 // ScreenHost on Qt Widgets: one top-level window per open screen.
+//
+// Screen changes never leave the display without a window of the program: a closed
+// screen takes no input from the moment it closes, but stays on the display until
+// the screen that follows it has been mapped and painted; only then is it hidden.
+// A hidden screen window is kept for the next opening of its kind (one per kind),
+// which then only reruns its opening work and maps it again: a new top-level window
+// costs more than a whole question change. Two screens of the same kind in a row
+// always use different windows, so that input the window system still holds for the
+// one that closed lands on a closed window and does nothing.
 class QtScreenHost final : public QObject, public ScreenHost {
 public:
     explicit QtScreenHost(QIcon window_icon = {}, QPixmap logo = {});
+    // Icon and logo decoded on first use: the icon only once the first screen has been
+    // sent to the display.
+    QtScreenHost(std::function<QIcon()> load_icon, std::function<QPixmap()> load_logo);
     ~QtScreenHost() override;
 
     void attach(Drill& drill) { drill_ = &drill; }
@@ -42,13 +56,24 @@ public:
     // The open window of that kind, or nullptr.
     ScreenWindow* window(ScreenKind kind) const;
 
+    // Closed windows still on the display, waiting for the next screen to be painted.
+    int leaving_count() const;
+
     MenuMemory& menu_memory() { return menu_memory_; }
-    const QIcon& window_icon() const { return window_icon_; }
-    const QPixmap& logo() const { return logo_; }
+    const QIcon& window_icon();
+    const QPixmap& logo();
 
     // "終了": ends the program. Quits the event loop unless a test installed its own handler.
     void end_program();
     void set_end_program_handler(std::function<void()> handler) { end_program_ = std::move(handler); }
+
+    // Work that must be done before the pupil's next input is handled, but need not hold
+    // up the paint of the screen that asked for it: it runs once that screen has been
+    // painted, or at the first input, or when the screen closes, whichever comes first.
+    void before_next_input(std::function<void()> work);
+
+    // A closed screen that the display has not yet replaced stays visible at most this long.
+    static constexpr int leaving_limit_ms = 1000;
 
     // True for a key press the keyboard repeats while the key is held. X delivers a repeat
     // as a release and a press with the same time stamp, and Qt does not always mark it.
@@ -57,17 +82,32 @@ public:
 protected:
     // Drops double-click events on buttons: the second click of a double click
     // must not answer the question on the screen that the first click opened.
+    // Also sees the open screens' exposure, and input before deferred work.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ScreenWindow* create(ScreenKind kind);
+    ScreenWindow* take_window(ScreenKind kind);
+    ScreenWindow* open_window_of(const QWindow* handle) const;
+    void hide_leaving_if_replaced();
+    void hide_leaving();
+    void queue_hide_leaving();
+    void keep_or_delete(ScreenWindow* window);
+    void run_deferred_work();
     static std::size_t slot(ScreenKind kind) { return static_cast<std::size_t>(kind); }
 
     Drill* drill_ = nullptr;
     QIcon window_icon_;
     QPixmap logo_;
+    std::function<QIcon()> load_icon_;
+    std::function<QPixmap()> load_logo_;
     MenuMemory menu_memory_;
     std::array<QPointer<ScreenWindow>, 5> open_{};
+    std::array<QPointer<ScreenWindow>, 5> spare_{};
+    std::vector<QPointer<ScreenWindow>> leaving_;
+    QTimer leaving_limit_;
+    bool hide_queued_ = false;
+    std::function<void()> deferred_work_;
     QEventLoop* modal_loop_ = nullptr;
     ScreenKind modal_kind_ = ScreenKind::frmSplash;
     std::function<void()> end_program_;

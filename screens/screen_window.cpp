@@ -12,7 +12,6 @@ ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags fla
     : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowIcon(host.window_icon());
 }
 
 void ScreenWindow::close_for_good()
@@ -23,8 +22,17 @@ void ScreenWindow::close_for_good()
     form_unload();
     closed_ = true;
     setEnabled(false);
-    hide();
-    deleteLater();
+}
+
+void ScreenWindow::reopen()
+{
+    closed_ = false;
+    setEnabled(true);
+    // A kept window opens as a new one would: at its designed size, not minimised or maximised.
+    setWindowState(Qt::WindowNoState);
+    if (size() != designed_size_) {
+        resize(designed_size_);
+    }
 }
 
 bool ScreenWindow::event(QEvent* event)
@@ -45,6 +53,7 @@ void ScreenWindow::closeEvent(QCloseEvent* event)
 void ScreenWindow::set_client_size(int width_twips, int height_twips, bool fixed)
 {
     const QSize size = twips_size(width_twips, height_twips);
+    designed_size_ = size;
     if (fixed) {
         setFixedSize(size);
     } else {

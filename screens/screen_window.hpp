@@ -5,16 +5,18 @@
 #include <QWidget>
 
 #include "engine/drill.hpp"
+#include "engine/screen_host.hpp"
 #include "screens/geometry.hpp"
 
 namespace soramina {
 
 class QtScreenHost;
 
-// A screen's window. The host creates it, runs form_load, shows it, and at closing
-// runs form_unload and discards it. A closed window is disabled and hidden at once,
-// so input still queued for it goes nowhere; it is deleted when control returns to
-// the event loop, which makes closing from inside its own click handler safe.
+// A screen's window. The host creates it (or takes a kept one), runs form_load and
+// shows it; at closing it runs form_unload. A closed window is disabled at once, so
+// input still queued for it goes nowhere; the host hides it once the next screen is
+// on the display, and keeps it for a later opening or deletes it from the event loop,
+// which makes closing from inside its own click handler safe.
 class ScreenWindow : public QWidget {
 public:
     ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags);
@@ -24,6 +26,11 @@ public:
 
     bool is_closed() const { return closed_; }
     void close_for_good();
+    // Makes a closed window take input again, before its form_load runs.
+    void reopen();
+
+    ScreenKind kind() const { return kind_; }
+    void set_kind(ScreenKind kind) { kind_ = kind; }
 
 protected:
     // Runs whenever the window becomes the program's active window.
@@ -51,6 +58,8 @@ protected:
 
 private:
     bool closed_ = false;
+    QSize designed_size_;
+    ScreenKind kind_ = ScreenKind::frmSplash;
 };
 
 // A caption as a screen reader should say it: spaces that only spread it out on

@@ -52,13 +52,15 @@ TEST_F(AnswerTest, NextOpensTheFollowingScreenThenCloses)
     ASSERT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Form3});
     QPointer<ScreenWindow> answer_screen = window(ScreenKind::Form3);
     click(button(ScreenKind::Form3, "Command1"));
-    // Before the event loop runs, the results are open and the answer screen is already gone for input.
+    // Before the event loop runs, the results are open and the answer screen is already gone for
+    // input; it stays on the display until the results have been shown.
     EXPECT_NE(window(ScreenKind::frmSeiseki), nullptr);
     EXPECT_EQ(window(ScreenKind::Form3), nullptr);
     ASSERT_FALSE(answer_screen.isNull());
-    EXPECT_FALSE(answer_screen->isVisible());
+    EXPECT_TRUE(answer_screen->is_closed());
+    EXPECT_FALSE(answer_screen->isEnabled());
     settle();
-    EXPECT_TRUE(answer_screen.isNull());
+    EXPECT_TRUE(answer_screen.isNull() || !answer_screen->isVisible());
     EXPECT_EQ(label(ScreenKind::frmSeiseki, "Label3")->text(), QStringLiteral("得点：　100 点"));
 }
 

@@ -111,14 +111,29 @@ public:
     void open_screen(ScreenKind kind, bool modal) override
     {
         ++opened;
+        ++openings[static_cast<std::size_t>(kind)];
         host_.open_screen(kind, modal);
     }
     void close_screen(ScreenKind kind) override { host_.close_screen(kind); }
 
     long opened = 0;
+    std::array<long, 5> openings{};  // by kind
 
 private:
     ScreenHost& host_;
+};
+
+// Counts the presses that reach the program, whatever widget or window they are for.
+class PressCounter final : public QObject {
+public:
+    long presses = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        presses += event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 struct Target {
@@ -171,10 +186,12 @@ protected:
     {
         unexpected_messages = &messages_;
         previous_message_handler = qInstallMessageHandler(monkey_message_handler);
+        qApp->installEventFilter(&presses_);
     }
 
     void TearDown() override
     {
+        qApp->removeEventFilter(&presses_);
         qInstallMessageHandler(previous_message_handler);
         unexpected_messages = nullptr;
         // Later tests' QTest clicks must not pair with ours into double clicks.
@@ -555,15 +572,17 @@ protected:
 
     // --- bookkeeping of the screens reached ---------------------------------------------------
 
+    // Screens opened since the last look, counted by opening: a kept window opens again as the same object.
     void note_new_screens()
     {
         for (ScreenKind kind : all_kinds) {
             ScreenWindow* w = window(kind);
-            auto& last = last_seen_[static_cast<std::size_t>(kind)];
-            if (w == nullptr || w == last.data()) {
+            long& last = last_seen_[static_cast<std::size_t>(kind)];
+            const long openings = host_probe_.openings[static_cast<std::size_t>(kind)];
+            if (w == nullptr || openings == last) {
                 continue;
             }
-            last = w;
+            last = openings;
             const DrillState& st = s();
             switch (kind) {
             case ScreenKind::Menu2: ++reached_.menus; break;
@@ -633,18 +652,13 @@ protected:
         if (current->is_closed() || !current->isVisible()) {
             return std::string("the open ") + screen_name(kind) + " is closed or hidden";
         }
-        int visible = 0;
+        // Closed screens may still be shown until the next screen is on the display, but take no input.
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (dynamic_cast<ScreenWindow*>(top) != nullptr && top->isVisible()) {
-                ++visible;
-                if (top != current) {
-                    return std::string("another window is visible besides ") + screen_name(kind) + ": " +
-                           utf8(top->windowTitle());
-                }
+            auto* screen = dynamic_cast<ScreenWindow*>(top);
+            if (screen != nullptr && top->isVisible() && top != current && (!screen->is_closed() || top->isEnabled())) {
+                return std::string("another open window is visible besides ") + screen_name(kind) + ": " +
+                       utf8(top->windowTitle());
             }
-        }
-        if (visible != 1) {
-            return std::to_string(visible) + " visible windows";
         }
         if (program_ended_seen_ && kind != ScreenKind::Menu2) {
             return std::string("the program ended from ") + screen_name(kind);
@@ -879,15 +893,22 @@ protected:
         return {};
     }
 
-    // Once the event loop has run, the closed windows are gone, not just hidden.
+    // Once the event loop has run, only the open screen is shown; of the closed windows at
+    // most one per kind is kept (hidden) for the next opening, the rest are gone.
     std::string check_settled()
     {
-        int windows = 0;
+        std::array<int, 5> kept{};
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            windows += dynamic_cast<ScreenWindow*>(top) != nullptr;
-        }
-        if (windows != 1) {
-            return std::to_string(windows) + " screen windows alive after the event loop ran";
+            auto* screen = dynamic_cast<ScreenWindow*>(top);
+            if (screen == nullptr || screen == window(open_screens().front())) {
+                continue;
+            }
+            if (top->isVisible()) {
+                return std::string("a closed ") + screen_name(screen->kind()) + " is still shown after the event loop ran";
+            }
+            if (!screen->is_closed() || ++kept[static_cast<std::size_t>(screen->kind())] > 1) {
+                return std::string("one ") + screen_name(screen->kind()) + " window too many after the event loop ran";
+            }
         }
         // Keys must reach the screen on show, not a window that has gone.
         if (QApplication::activeWindow() != window(open_screens().front())) {
@@ -919,9 +940,15 @@ protected:
         }
         note_new_screens();
         std::string problem = check_always();
-        // Scores are written as a results screen opens; the store is read then and after each settle.
-        if (problem.empty() && results_opened_) {
+        // A score is written once its results screen is painted, and in any case before the next
+        // input is handled: the store is read after the input that follows and after each settle.
+        if (problem.empty() && store_due_ && presses_.presses > presses_at_results_) {
             problem = check_store();
+            store_due_ = false;
+        }
+        if (results_opened_) {
+            store_due_ = true;
+            presses_at_results_ = presses_.presses;
         }
         results_opened_ = false;
         program_ended_seen_ = false;
@@ -1010,8 +1037,11 @@ protected:
     bool failed_ = false;
     bool program_ended_seen_ = false;
     bool results_opened_ = false;
+    bool store_due_ = false;
+    long presses_at_results_ = 0;
+    PressCounter presses_;
     std::array<std::u16string, 32> expected_records_{};
-    std::array<QPointer<ScreenWindow>, 5> last_seen_{};
+    std::array<long, 5> last_seen_{};  // openings of each kind already noted
     std::array<std::string, trail_length> trail_{};
     std::size_t trail_next_ = 0;
     std::string current_;  // the step under way

@@ -117,11 +117,11 @@ TEST_F(QuestionTest, ClickOnAClosedScreenReachesNothing)
     start_lesson(1);
     QPointer<QPushButton> old_button = choice(2);
     click(choice(1));
-    ASSERT_FALSE(old_button.isNull());  // still alive until control returns to the event loop
+    ASSERT_FALSE(old_button.isNull());  // still on the display until the next question has been shown
     click(old_button);
     settle();
     EXPECT_EQ(s().correct_count + s().wrong_count, 1);
-    EXPECT_TRUE(old_button.isNull());
+    EXPECT_TRUE(old_button.isNull() || !old_button->isVisible());
 }
 
 TEST_F(QuestionTest, AbortWorksFromTheFirstQuestionInEveryMode)

@@ -1,3 +1,6 @@
+#include <QKeyEvent>
+#include <QTest>
+
 #include "engine/score.hpp"
 #include "engine/judging.hpp"
 #include "screen_test_support.hpp"
@@ -118,6 +121,98 @@ TEST_F(ResultsTest, CheckBoxCarriesIntoTheNextRunAndTheMenu)
     EXPECT_EQ(s().check_each, 0);
     EXPECT_FALSE(control<QCheckBox>(ScreenKind::Menu2, "Check1")->isChecked());
     EXPECT_EQ(s().result_log, u"");
+}
+
+}  // namespace
+}  // namespace soramina::testing
+
+namespace soramina::testing {
+namespace {
+
+// The score reaches the store after the results are shown, but before anything the pupil
+// does next is handled, whatever that is.
+struct StoreBeforeInputCase {
+    const char* name;
+    void (*next)(ScreenWindow* results);
+};
+
+class ScoreStoredBeforeNextInput : public ResultsTest, public ::testing::WithParamInterface<StoreBeforeInputCase> {};
+
+TEST_P(ScoreStoredBeforeNextInput, WhateverComesFirst)
+{
+    start_lesson(8);
+    play("RRRR");
+    // The last answer's click, with no event processing after it.
+    const std::u16string& right = s().words.answer_list.at(4);
+    for (int k = 1; k <= 10; ++k) {
+        QPushButton* choice = button(ScreenKind::Form1, ("Command" + std::to_string(k)).c_str());
+        if (choice->text() == qstr(right)) {
+            QTest::mouseClick(choice, Qt::LeftButton);
+            break;
+        }
+    }
+    ScreenWindow* results = window(ScreenKind::frmSeiseki);
+    ASSERT_NE(results, nullptr);
+    GetParam().next(results);
+    EXPECT_EQ(stored(u"rec_je", u"pr08"), u"100:");
+    settle();
+    EXPECT_EQ(stored(u"rec_je", u"pr08"), u"100:");  // once only
+    if (ScreenWindow* menu = window(ScreenKind::Menu2)) {
+        // The menu read the history after the score was in it.
+        EXPECT_TRUE(menu->findChild<QListWidget*>(QStringLiteral("List1"))->item(7)->text().contains(u"100"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Next, ScoreStoredBeforeNextInput,
+    ::testing::Values(
+        StoreBeforeInputCase{"Paint",
+                             [](ScreenWindow*) {
+                                 QCoreApplication::processEvents();
+                                 QCoreApplication::processEvents();
+                             }},
+        StoreBeforeInputCase{"KeyOnResults",
+                             [](ScreenWindow* results) {
+                                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+                                 QApplication::sendEvent(results->focusWidget(), &press);
+                             }},
+        StoreBeforeInputCase{"MenuButton",
+                             [](ScreenWindow* results) {
+                                 QTest::mouseClick(results->findChild<QPushButton*>(QStringLiteral("Command1")),
+                                                   Qt::LeftButton);
+                             }},
+        StoreBeforeInputCase{"RetryButton",
+                             [](ScreenWindow* results) {
+                                 QTest::mouseClick(results->findChild<QPushButton*>(QStringLiteral("Command2")),
+                                                   Qt::LeftButton);
+                             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace soramina::testing
+
+namespace soramina::testing {
+namespace {
+
+// A results window opened again is the one the pupil saw before: it must come back as a
+// new one would, at its designed size and not maximised, with the new run's log.
+TEST_F(ResultsTest, OpensAgainAtItsDesignedSize)
+{
+    start_lesson(8);
+    play("RRRRW");
+    ScreenWindow* results = window(ScreenKind::frmSeiseki);
+    ASSERT_NE(results, nullptr);
+    const QSize designed = results->size();
+    results->resize(designed + QSize(120, 80));
+    results->setWindowState(Qt::WindowMaximized);
+    settle();
+    click(button(ScreenKind::frmSeiseki, "Command2"));
+    settle();
+    play("RRRRR");
+    ASSERT_NE(window(ScreenKind::frmSeiseki), nullptr);
+    EXPECT_EQ(window(ScreenKind::frmSeiseki)->size(), designed);
+    EXPECT_FALSE(window(ScreenKind::frmSeiseki)->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(label(ScreenKind::frmSeiseki, "Label3")->text(), QStringLiteral("得点：　100 点"));
 }
 
 }  // namespace
