@@ -1,8 +1,25 @@
 #include "screens/form3.hpp"
 
+#include <QKeyEvent>
+#include <QShortcut>
+
+#include "content/pronunciation.hpp"
+#include "platform/speaker.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
+namespace {
+
+Speaker* installed_speaker = nullptr;
+
+const QString speak_hint = QStringLiteral("英単語の発音を聞きます（S キー）");
+
+}  // namespace
+
+void Form3::set_speaker(Speaker* speaker)
+{
+    installed_speaker = speaker;
+}
 
 Form3::Form3(Drill& drill, QtScreenHost& host)
     : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -31,6 +48,18 @@ Form3::Form3(Drill& drill, QtScreenHost& host)
     command1_ = add_button(this, "Command1", QStringLiteral("次へ"), twips_rect(3960, 3360, 1455, 495),
                            screen_font(FontFace::gothic, 12, true));
     connect(command1_, &QPushButton::clicked, this, [this] { next_click(); });
+
+    // In the free space under the reading's caption. Never a default button, and a
+    // mouse click leaves the focus on "次へ", so Enter always moves on.
+    speak_button_ = add_button(this, "CommandSpeak", QStringLiteral("発音を聞く"), twips_rect(360, 2100, 1215, 360),
+                               caption_font);
+    speak_button_->setAutoDefault(false);
+    speak_button_->setFocusPolicy(Qt::TabFocus);
+    speak_button_->setAccessibleName(QStringLiteral("発音を聞く"));
+    connect(speak_button_, &QPushButton::clicked, this, [this] { speak_click(); });
+    // Its own key speaks at once (a button's shortcut would wait for a click animation).
+    auto* speak_key = new QShortcut(QKeySequence(Qt::Key_S), this);
+    connect(speak_key, &QShortcut::activated, this, [this] { speak_click(); });
 }
 
 void Form3::form_load()
@@ -42,7 +71,50 @@ void Form3::form_load()
     label4_->setText(qstr(view.reading));
     label5_->setText(qstr(view.verdict));
     set_text_colour(label5_, verdict_colour(view.verdict_colour));
+    update_speak_button();
     command1_->setFocus();
+}
+
+void Form3::form_unload()
+{
+    // "次へ" cuts the word off: the next question starts in silence.
+    if (installed_speaker != nullptr) {
+        installed_speaker->stop();
+    }
+}
+
+void Form3::update_speak_button()
+{
+    const std::u16string reason =
+        installed_speaker != nullptr ? installed_speaker->unavailable_reason() : u"音声エンジンがありません。";
+    const QString hint = reason.empty() ? speak_hint : QStringLiteral("発音を聞けません：") + qstr(reason);
+    speak_button_->setEnabled(reason.empty());
+    speak_button_->setToolTip(hint);
+    speak_button_->setAccessibleDescription(hint);
+}
+
+void Form3::speak_click()
+{
+    if (is_closed() || installed_speaker == nullptr || !speak_button_->isEnabled()) {
+        return;
+    }
+    // The English side of the question: the answer in je, the prompt in ej.
+    const WordList& words = state_.words;
+    const auto index = static_cast<std::size_t>(state_.question_no - 1);
+    const std::vector<std::u16string>& english = state_.direction == 0 ? words.answer_list : words.prompt_list;
+    if (index < english.size()) {
+        installed_speaker->speak(spoken_text(english[index]));
+    }
+}
+
+void Form3::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on the speak button, which does not take it, still means "次へ".
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        next_click();
+        return;
+    }
+    ScreenWindow::keyPressEvent(event);
 }
 
 void Form3::next_click()

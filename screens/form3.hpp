@@ -4,16 +4,28 @@
 
 namespace soramina {
 
+class Speaker;
+
 // The answer screen: the question, the right answer with its reading, the pupil's
-// answer and a coloured verdict; "次へ" moves on.
+// answer and a coloured verdict; "次へ" moves on. "発音を聞く" says the English word.
 class Form3 final : public ScreenWindow {
 public:
     Form3(Drill& drill, QtScreenHost& host);
 
     void form_load() override;
+    void form_unload() override;
+
+    // The speaker every answer screen uses, installed once by the program (a fake in
+    // tests); the button stays disabled while there is none.
+    static void set_speaker(Speaker* speaker);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void next_click();
+    void speak_click();
+    void update_speak_button();
 
     QLabel* label1_;
     QLabel* label2_;
@@ -21,6 +33,7 @@ private:
     QLabel* label4_;
     QLabel* label5_;
     QPushButton* command1_;
+    QPushButton* speak_button_;
 };
 
 }  // namespace soramina
