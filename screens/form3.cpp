@@ -51,7 +51,7 @@ Form3::Form3(Drill& drill, QtScreenHost& host)
 
     // In the free space under the reading's caption. Never a default button, and a
     // mouse click leaves the focus on "次へ", so Enter always moves on.
-    speak_button_ = add_button(this, "CommandSpeak", QStringLiteral("発音を聞く"), twips_rect(360, 2100, 1215, 360),
+    speak_button_ = add_button(this, "CommandSpeak", QStringLiteral("発音を聞く"), twips_rect(360, 2085, 1215, 345),
                                caption_font);
     speak_button_->setAutoDefault(false);
     speak_button_->setFocusPolicy(Qt::TabFocus);

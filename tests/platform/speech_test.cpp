@@ -1,42 +1,59 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTextToSpeech>
+#include <algorithm>
+#include <cstdlib>
 
+#include <QCoreApplication>
+
+#include "platform/flite_speaker.hpp"
 #include "platform/qt_speaker.hpp"
 
 namespace soramina {
 namespace {
 
-// The offline engine is a dependency of the program: its absence is a failure.
-TEST(SpeechEngine, FliteIsInstalledAndOffersTheAmericanVoice)
+int peak(const Waveform& wave)
 {
-    ASSERT_TRUE(QTextToSpeech::availableEngines().contains(QStringLiteral("flite")));
-    QTextToSpeech flite(QStringLiteral("flite"));
-    ASSERT_NE(flite.state(), QTextToSpeech::Error) << flite.errorString().toStdString();
-    const std::optional<QVoice> voice = english_voice(flite.availableVoices());
-    ASSERT_TRUE(voice.has_value());
-    EXPECT_EQ(voice->name(), QStringLiteral("slt"));
-    EXPECT_EQ(voice->locale().language(), QLocale::English);
+    int peak = 0;
+    for (std::int16_t sample : wave.samples) {
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
 }
 
-// This test runs with no sound server to play to, as on a machine without audio.
-TEST(SpeechEngine, NoAudioDeviceIsReportedAndSpeakingIsHarmless)
+// The offline voice is a dependency of the program: its absence is a failure, not a skip.
+TEST(OfflineVoice, SaysAWordAsAudibleSpeech)
 {
-    QtSpeaker speaker({QStringLiteral("flite")});
-    EXPECT_EQ(speaker.unavailable_reason(), u"音を出す装置が見つかりません。");
-    EXPECT_TRUE(speaker.engine_name().isEmpty());
-    speaker.speak(u"hello");
-    speaker.stop();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(speaker.unavailable_reason(), u"音を出す装置が見つかりません。");
+    FliteSpeaker voice;
+    const Waveform hello = voice.synthesize(u"hello");
+    ASSERT_EQ(hello.sample_rate, 16000);
+    const double seconds = static_cast<double>(hello.samples.size()) / hello.sample_rate;
+    EXPECT_GT(seconds, 0.2);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_GT(peak(hello), 3000);  // speech, not silence
+    // A longer word takes longer: the text reached the voice.
+    EXPECT_GT(voice.synthesize(u"grandmother").samples.size(), voice.synthesize(u"bag").samples.size());
 }
 
-TEST(SpeechEngine, NoEngineGivesAReason)
+// These tests run with the sound server pointed nowhere, as on a machine without audio.
+TEST(OfflineVoice, NoSoundServerIsReportedAndSpeakingIsHarmless)
 {
-    QtSpeaker speaker({QStringLiteral("no-such-engine")});
-    EXPECT_EQ(speaker.unavailable_reason(), u"音声エンジンがありません。");
-    speaker.speak(u"hello");  // nothing to say it with: no crash, no effect
+    FliteSpeaker voice;
+    EXPECT_EQ(voice.unavailable_reason(), u"音を出す装置が見つかりません。");
+    voice.speak(u"hello");
+    voice.stop();
+    EXPECT_EQ(voice.unavailable_reason(), u"音を出す装置が見つかりません。");
+}
+
+TEST(ProgramSpeaker, ReasonComesFromTheLastEngineTried)
+{
+    QtSpeaker offline({QStringLiteral("flite")});
+    EXPECT_EQ(offline.unavailable_reason(), u"音を出す装置が見つかりません。");
+    EXPECT_TRUE(offline.engine_name().isEmpty());
+
+    QtSpeaker none({QStringLiteral("no-such-engine")});
+    EXPECT_EQ(none.unavailable_reason(), u"音声エンジンがありません。");
+    none.speak(u"hello");  // nothing to say it with: no effect
+    none.stop();
 }
 
 }  // namespace
