@@ -24,8 +24,8 @@ Program::Program() : host(QApplication::windowIcon(), app_logo()), drill(host, s
 {
     host.attach(drill);
     Form3::set_speaker(&speaker);
-    // Loading the speech engine takes a few hundred milliseconds: do it while the splash
-    // is up (it stays for seconds), after it has painted, rather than at the first answer.
+    // The speech engines load in the background; starting after the splash has painted
+    // keeps their work out of the program's first paint.
     QTimer::singleShot(speaker_load_delay_ms, &host, [this] { speaker.prepare(); });
 }
 

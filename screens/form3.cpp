@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QTimer>
 
 #include "content/pronunciation.hpp"
 #include "platform/speaker.hpp"
@@ -60,6 +61,11 @@ Form3::Form3(Drill& drill, QtScreenHost& host)
     // Its own key speaks at once (a button's shortcut would wait for a click animation).
     auto* speak_key = new QShortcut(QKeySequence(Qt::Key_S), this);
     connect(speak_key, &QShortcut::activated, this, [this] { speak_click(); });
+    // While the engines load, the button looks again now and then.
+    speaker_check_ = new QTimer(this);
+    speaker_check_->setSingleShot(true);
+    speaker_check_->setInterval(250);
+    connect(speaker_check_, &QTimer::timeout, this, [this] { update_speak_button(); });
 }
 
 void Form3::form_load()
@@ -77,6 +83,7 @@ void Form3::form_load()
 
 void Form3::form_unload()
 {
+    speaker_check_->stop();
     // "次へ" cuts the word off: the next question starts in silence.
     if (installed_speaker != nullptr) {
         installed_speaker->stop();
@@ -91,6 +98,9 @@ void Form3::update_speak_button()
     speak_button_->setEnabled(reason.empty());
     speak_button_->setToolTip(hint);
     speak_button_->setAccessibleDescription(hint);
+    if (installed_speaker != nullptr && installed_speaker->loading() && !is_closed()) {
+        speaker_check_->start();
+    }
 }
 
 void Form3::speak_click()

@@ -2,6 +2,8 @@
 
 #include "screens/screen_window.hpp"
 
+class QTimer;
+
 namespace soramina {
 
 class Speaker;
@@ -34,6 +36,7 @@ private:
     QLabel* label5_;
     QPushButton* command1_;
     QPushButton* speak_button_;
+    QTimer* speaker_check_;
 };
 
 }  // namespace soramina

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include "platform/flite_speaker.hpp"
 #include "platform/qt_speaker.hpp"
@@ -44,16 +45,30 @@ TEST(OfflineVoice, NoSoundServerIsReportedAndSpeakingIsHarmless)
     EXPECT_EQ(voice.unavailable_reason(), u"音を出す装置が見つかりません。");
 }
 
+// Engines load on a thread of their own; until then the speaker is getting ready.
 TEST(ProgramSpeaker, ReasonComesFromTheLastEngineTried)
 {
-    QtSpeaker offline({QStringLiteral("flite")});
+    QtSpeaker offline({QStringLiteral("no-such-engine"), QStringLiteral("flite")});
+    offline.prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offline.ready(); }, 10000));
     EXPECT_EQ(offline.unavailable_reason(), u"音を出す装置が見つかりません。");
     EXPECT_TRUE(offline.engine_name().isEmpty());
+    offline.speak(u"hello");
+    offline.stop();
 
     QtSpeaker none({QStringLiteral("no-such-engine")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return none.unavailable_reason() != u"発音の準備をしています。"; }, 10000));
     EXPECT_EQ(none.unavailable_reason(), u"音声エンジンがありません。");
     none.speak(u"hello");  // nothing to say it with: no effect
     none.stop();
+}
+
+// Leaving while the engines are still loading waits for them and nothing more.
+TEST(ProgramSpeaker, ClosesWhileLoading)
+{
+    QtSpeaker speaker({QStringLiteral("flite")});
+    speaker.prepare();
+    speaker.stop();
 }
 
 }  // namespace

@@ -11,10 +11,12 @@ namespace {
 class FakeSpeaker final : public Speaker {
 public:
     std::u16string unavailable_reason() override { return reason; }
+    bool loading() override { return is_loading; }
     void speak(std::u16string_view text) override { calls.push_back(u"speak " + std::u16string(text)); }
     void stop() override { calls.push_back(u"stop"); }
 
     std::u16string reason;
+    bool is_loading = false;
     std::vector<std::u16string> calls;
 };
 
@@ -179,6 +181,24 @@ TEST_F(SpeakTest, EveryOpeningAsksTheSpeakerAgain)
     answer(true);
     EXPECT_TRUE(speak_button()->isEnabled());
     EXPECT_EQ(speak_button()->accessibleDescription(), QStringLiteral("英単語の発音を聞きます（S キー）"));
+}
+
+// An answer screen that opens while the engines load enables its button once they are up.
+TEST_F(SpeakTest, ButtonWakesUpWhenTheEnginesHaveLoaded)
+{
+    speaker.reason = u"発音の準備をしています。";
+    speaker.is_loading = true;
+    start_lesson(1, 0, true);
+    answer(true);
+    QPushButton* speak = speak_button();
+    EXPECT_FALSE(speak->isEnabled());
+    speaker.reason.clear();
+    speaker.is_loading = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return speak->isEnabled(); }, 5000));
+    EXPECT_EQ(speak->toolTip(), QStringLiteral("英単語の発音を聞きます（S キー）"));
+    EXPECT_EQ(window(ScreenKind::Form3)->focusWidget(), button(ScreenKind::Form3, "Command1"));
+    click(speak);
+    EXPECT_EQ(spoken(), Words{u"bag"});
 }
 
 TEST_F(SpeakTest, WithoutASpeakerTheButtonIsDisabled)
