@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
 #include <QTextToSpeech>
@@ -17,6 +18,23 @@ const std::u16string engine_broken = u"音声エンジンが動きません。";
 const std::u16string no_english_voice = u"英語の音声がありません。";
 
 const QString flite = QStringLiteral("flite");
+
+const QString speech_dispatcher = QStringLiteral("speechd");
+
+// Whether the desktop's speech service is already up. Its library would otherwise start
+// one, which takes seconds and leaves a daemon behind on machines that never asked for it.
+bool service_running()
+{
+    const QString address = qEnvironmentVariable("SPEECHD_ADDRESS");
+    if (address.startsWith(QLatin1String("unix_socket:"))) {
+        return QFileInfo::exists(address.mid(12));
+    }
+    if (!address.isEmpty()) {
+        return true;  // a network address: only connecting tells
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/speech-dispatcher/speechd.sock"));
+}
 
 bool american(const QLocale& locale)
 {
@@ -90,6 +108,9 @@ void QtSpeaker::choose_engine()
 bool QtSpeaker::start_service(const QString& name, std::u16string& reason)
 {
     if (!QTextToSpeech::availableEngines().contains(name)) {
+        return false;
+    }
+    if (name == speech_dispatcher && !service_running()) {
         return false;
     }
     auto speech = std::make_unique<QTextToSpeech>(name);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/flite_speaker.hpp"
@@ -61,6 +63,20 @@ TEST(ProgramSpeaker, ReasonComesFromTheLastEngineTried)
     EXPECT_EQ(none.unavailable_reason(), u"音声エンジンがありません。");
     none.speak(u"hello");  // nothing to say it with: no effect
     none.stop();
+}
+
+// A speech service that is not running is passed over, never started.
+TEST(ProgramSpeaker, ServiceThatIsNotRunningFallsBackToTheOfflineVoice)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qunsetenv("SPEECHD_ADDRESS");
+    QtSpeaker speaker;
+    speaker.prepare();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return speaker.ready(); }, 10000));
+    EXPECT_EQ(speaker.unavailable_reason(), u"音を出す装置が見つかりません。");
+    EXPECT_FALSE(QFileInfo::exists(runtime.path() + QStringLiteral("/speech-dispatcher")));
 }
 
 // Leaving while the engines are still loading waits for them and nothing more.
