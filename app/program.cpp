@@ -1,6 +1,7 @@
 #include "app/program.hpp"
 
 #include <future>
+#include <QTimer>
 
 #include "app/app_icon.hpp"
 #include "screens/geometry.hpp"
@@ -15,6 +16,8 @@ std::function<QPixmap()> logo_decoded_meanwhile()
     std::shared_future<QImage> image = std::async(std::launch::async, [] { return app_logo_image(); }).share();
     return [image] { return QPixmap::fromImage(image.get()); };
 }
+
+constexpr int speaker_load_delay_ms = 500;
 
 }  // namespace
 
@@ -36,6 +39,15 @@ Program::Program()
       drill(host, store, random)
 {
     host.attach(drill);
+    host.set_speaker(&speaker);
+    // The speech engines load in the background; starting after the splash has painted
+    // keeps their work out of the program's first paint.
+    QTimer::singleShot(speaker_load_delay_ms, &host, [this] { speaker.prepare(); });
+}
+
+Program::~Program()
+{
+    host.set_speaker(nullptr);
 }
 
 }  // namespace soramina

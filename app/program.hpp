@@ -4,6 +4,7 @@
 
 #include "engine/drill.hpp"
 #include "platform/qsettings_store.hpp"
+#include "platform/qt_speaker.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
@@ -14,10 +15,14 @@ namespace soramina {
 void prepare_application(QApplication& app);
 
 // The whole program, wired: the Qt screens, the per-user score store, the clock-seeded
-// generator and the engine. drill.start_up() starts it.
+// generator, the engine and the speaker of the answer screen. drill.start_up() starts it.
 struct Program {
     Program();
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
+    QtSpeaker speaker;  // outlives the screens that use it
     QtScreenHost host;
     QSettingsStore store;
     ClockSeededRandom random;

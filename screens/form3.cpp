@@ -1,7 +1,12 @@
 #include "screens/form3.hpp"
 
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QStringList>
+#include <QTimer>
 
+#include "content/pronunciation.hpp"
+#include "engine/speaker.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
@@ -18,6 +23,8 @@ QString spoken_summary(const AnswerView& view)
                  (view.chosen_answer.empty() ? QStringLiteral("空欄") : qstr(view.chosen_answer));
     return parts.join(QLatin1Char(' '));
 }
+
+const QString speak_hint = QStringLiteral("英単語の発音を聞きます（S キー）");
 
 }  // namespace
 
@@ -52,6 +59,22 @@ Form3::Form3(Drill& drill, QtScreenHost& host)
     for (QLabel* caption : {findChild<QLabel*>(QStringLiteral("Label6")), findChild<QLabel*>(QStringLiteral("Label8"))}) {
         caption->setAccessibleName(without_layout_spaces(caption->text()));
     }
+    // In the free space under the reading's caption. Never a default button, and a
+    // mouse click leaves the focus on "次へ", so Enter always moves on.
+    speak_button_ = add_button(this, "CommandSpeak", QStringLiteral("発音を聞く"), twips_rect(360, 2085, 1215, 345),
+                               caption_font);
+    speak_button_->setAutoDefault(false);
+    speak_button_->setFocusPolicy(Qt::TabFocus);
+    speak_button_->setAccessibleName(QStringLiteral("発音を聞く"));
+    connect(speak_button_, &QPushButton::clicked, this, [this] { speak_click(); });
+    // Its own key speaks at once (a button's shortcut would wait for a click animation).
+    auto* speak_key = new QShortcut(QKeySequence(Qt::Key_S), this);
+    connect(speak_key, &QShortcut::activated, this, [this] { speak_click(); });
+    // While the engines load, the button looks again now and then.
+    speaker_check_ = new QTimer(this);
+    speaker_check_->setSingleShot(true);
+    speaker_check_->setInterval(250);
+    connect(speaker_check_, &QTimer::timeout, this, [this] { update_speak_button(); });
 }
 
 void Form3::form_load()
@@ -64,7 +87,54 @@ void Form3::form_load()
     label5_->setText(qstr(view.verdict));
     set_text_colour(label5_, verdict_colour(view.verdict_colour));
     set_spoken_summary(spoken_summary(view));
+    update_speak_button();
     command1_->setFocus();
+}
+
+void Form3::form_unload()
+{
+    speaker_check_->stop();
+    // "次へ" cuts the word off: the next question starts in silence.
+    if (host_.speaker() != nullptr) {
+        host_.speaker()->stop();
+    }
+}
+
+void Form3::update_speak_button()
+{
+    const std::u16string reason =
+        host_.speaker() != nullptr ? host_.speaker()->unavailable_reason() : u"音声エンジンがありません。";
+    const QString hint = reason.empty() ? speak_hint : QStringLiteral("発音を聞けません：") + qstr(reason);
+    speak_button_->setEnabled(reason.empty());
+    speak_button_->setToolTip(hint);
+    speak_button_->setAccessibleDescription(hint);
+    if (host_.speaker() != nullptr && host_.speaker()->loading() && !is_closed()) {
+        speaker_check_->start();
+    }
+}
+
+void Form3::speak_click()
+{
+    if (is_closed() || host_.speaker() == nullptr || !speak_button_->isEnabled()) {
+        return;
+    }
+    // The English side of the question: the answer in je, the prompt in ej.
+    const WordList& words = state_.words;
+    const auto index = static_cast<std::size_t>(state_.question_no - 1);
+    const std::vector<std::u16string>& english = state_.direction == 0 ? words.answer_list : words.prompt_list;
+    if (index < english.size()) {
+        host_.speaker()->speak(spoken_text(english[index]));
+    }
+}
+
+void Form3::keyPressEvent(QKeyEvent* event)
+{
+    // Enter on the speak button, which does not take it, still means "次へ".
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        next_click();
+        return;
+    }
+    ScreenWindow::keyPressEvent(event);
 }
 
 void Form3::next_click()

@@ -2,18 +2,27 @@
 
 #include "screens/screen_window.hpp"
 
+class QTimer;
+
 namespace soramina {
 
+
 // The answer screen: the question, the right answer with its reading, the pupil's
-// answer and a coloured verdict; "次へ" moves on.
+// answer and a coloured verdict; "次へ" moves on. "発音を聞く" says the English word.
 class Form3 final : public ScreenWindow {
 public:
     Form3(Drill& drill, QtScreenHost& host);
 
     void form_load() override;
+    void form_unload() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void next_click();
+    void speak_click();
+    void update_speak_button();
 
     QLabel* label1_;
     QLabel* label2_;
@@ -21,6 +30,8 @@ private:
     QLabel* label4_;
     QLabel* label5_;
     QPushButton* command1_;
+    QPushButton* speak_button_;
+    QTimer* speaker_check_;
 };
 
 }  // namespace soramina

@@ -21,6 +21,8 @@ class QWindow;
 
 namespace soramina {
 
+class Speaker;
+
 class ScreenWindow;
 
 // The menu's remembered row and history snapshot outlive its window.
@@ -60,6 +62,10 @@ public:
     int leaving_count() const;
 
     MenuMemory& menu_memory() { return menu_memory_; }
+    // The speaker the answer screen says English words with (a fake in tests); while there
+    // is none, its button stays disabled.
+    void set_speaker(Speaker* speaker) { speaker_ = speaker; }
+    Speaker* speaker() const { return speaker_; }
     const QIcon& window_icon();
     const QPixmap& logo();
 
@@ -102,6 +108,7 @@ private:
     std::function<QIcon()> load_icon_;
     std::function<QPixmap()> load_logo_;
     MenuMemory menu_memory_;
+    Speaker* speaker_ = nullptr;
     std::array<QPointer<ScreenWindow>, 5> open_{};
     std::array<QPointer<ScreenWindow>, 5> spare_{};
     std::vector<QPointer<ScreenWindow>> leaving_;
