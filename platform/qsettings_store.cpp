@@ -1,6 +1,7 @@
 #include "platform/qsettings_store.hpp"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -9,6 +10,8 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+
+#include <chrono>
 
 namespace soramina {
 namespace {
@@ -52,6 +55,11 @@ QDateTime modified_after(const QString& file_name, const QDateTime& after)
     return {};
 }
 
+std::chrono::milliseconds remaining_ms(const QDeadlineTimer& deadline)
+{
+    return std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0));
+}
+
 }  // namespace
 
 std::u16string QSettingsStore::get_setting(std::u16string_view application, std::u16string_view section,
@@ -79,6 +87,11 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // copy can hold, which makes QSettings read it afresh, and leaves it with
     // a later time still, for the next save to do the same.
     const QString file_name = open_settings(application).fileName();
+    // A program that holds a lock while it is stopped, or a lock path that is a
+    // folder, would keep a save waiting for ever. Past this long the save
+    // fails as any failed write does: the new value is lost, the file keeps
+    // everything it held, and the program goes on.
+    const QDeadlineTimer deadline(lock_wait_ms);
     QLockFile turn(file_name + QStringLiteral(".turn"));
     // A program killed between creating a lock file and writing its process id
     // into it leaves the file empty, and QLockFile takes such a file for a
@@ -87,14 +100,29 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // kernel lock on it.
     constexpr int abandoned_after_ms = 2000;
     turn.setStaleLockTime(abandoned_after_ms);
-    // Where no lock can be made the file cannot be written either; QSettings
-    // reports that below.
-    turn.lock();
+    // Where no lock can be made at all (no config folder yet, a read-only
+    // one), the file cannot be written either, or QSettings creates the
+    // folder; QSettings reports which below. Only a lock held elsewhere stops
+    // the save here.
+    if (!turn.tryLock(remaining_ms(deadline)) && turn.error() == QLockFile::LockFailedError) {
+        return;
+    }
     // Every save takes its turn first, so a lock file of QSettings' own found
     // now was left by a program that died in the middle of a save, and an
     // empty one would hold QSettings up for half a minute. The removal still
     // spares a lock that a live program holds.
-    QLockFile(file_name + QStringLiteral(".lock")).removeStaleLockFile();
+    QLockFile settings_lock(file_name + QStringLiteral(".lock"));
+    settings_lock.removeStaleLockFile();
+    // QSettings waits on its lock without end. What the removal left is held
+    // by a live program that does not take turns, or cannot be removed (a
+    // folder): wait for it here, within the deadline, and let it go again
+    // just before QSettings takes it.
+    settings_lock.setStaleLockTime(abandoned_after_ms);
+    if (settings_lock.tryLock(remaining_ms(deadline))) {
+        settings_lock.unlock();
+    } else if (settings_lock.error() == QLockFile::LockFailedError) {
+        return;
+    }
 
     QDateTime marked;
     if (const QDateTime found = QFileInfo(file_name).lastModified(); found.isValid()) {

@@ -8,6 +8,10 @@ namespace soramina {
 // name; section = group, key = key.
 class QSettingsStore final : public SettingsStore {
 public:
+    // How long a save waits for other programs' locks on the file before it
+    // gives up and fails.
+    static constexpr int lock_wait_ms = 3000;
+
     std::u16string get_setting(std::u16string_view application, std::u16string_view section,
                                std::u16string_view key) override;
     void save_setting(std::u16string_view application, std::u16string_view section,
