@@ -4,6 +4,10 @@
 # shows: the Japanese fonts its screens ask for.
 
 set(CPACK_GENERATOR DEB)
+# CPack installs through the "preinstall" target, which otherwise builds every
+# target first, tests and benchmarks included; the package needs only what the
+# install rules name, and `make package` builds that.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_NAME soramina)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Soramina developers")
@@ -25,10 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ten-choice English vocabulary drill for lower-secondary pupils")
-# A Debian description is one field: the English text first, then the Japanese.
+# A Debian description is one field: after the summary above, the English text
+# first, then the Japanese.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"ten-choice English vocabulary drill for lower-secondary pupils
-Soramina drills the 210 English words of the first-year textbook
+"Soramina drills the 210 English words of the first-year textbook
 教科書「Corvane」１年 上, lesson by lesson (16 lessons), as ten-choice
 questions from Japanese to English or from English to Japanese. An answer
 screen on request, a results screen with the score and a line per question,

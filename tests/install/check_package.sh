@@ -64,7 +64,8 @@ cat >"$work/expected" <<LIST
 -rw-r--r-- root/root ./usr/share/man/man1/soramina.1.gz
 -rw-r--r-- root/root ./usr/share/metainfo/org.soramina.soramina.metainfo.xml
 LIST
-awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents" | sort >"$work/files"
+awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents" | LC_ALL=C sort >"$work/files"
+LC_ALL=C sort -o "$work/expected" "$work/expected"
 if ! diff -u "$work/expected" "$work/files"; then
   fail "the package's files differ from the list above"
 fi
