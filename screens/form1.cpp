@@ -1,9 +1,29 @@
 #include "screens/form1.hpp"
 
+#include <QKeyEvent>
+
 #include "engine/judging.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
+namespace {
+
+// The choice button a key answers with: 1..9 for keys 1 to 9, 10 for key 0; 0 for any other key.
+int choice_for_key(const QKeyEvent& event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return 0;
+    }
+    if (event.key() == Qt::Key_0) {
+        return 10;
+    }
+    if (event.key() >= Qt::Key_1 && event.key() <= Qt::Key_9) {
+        return event.key() - Qt::Key_1 + 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 Form1::Form1(Drill& drill, QtScreenHost& host)
     : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -21,6 +41,8 @@ Form1::Form1(Drill& drill, QtScreenHost& host)
         QPushButton* button = add_button(this, name.constData(), QString(),
                                          twips_rect(120, 1200 + (k - 1) * 480, 6015, 495), choice_font);
         connect(button, &QPushButton::clicked, this, [this, k] { choice_click(k); });
+        // The caption is the choice alone; the description tells a screen-reader user the key.
+        button->setAccessibleDescription(QStringLiteral("数字キー%1").arg(k % 10));
         choice_buttons_[static_cast<std::size_t>(k)] = button;
     }
     command11_ = add_button(this, "Command11", QStringLiteral("中止"), twips_rect(5400, 120, 735, 495),
@@ -54,6 +76,21 @@ void Form1::form_load()
 void Form1::form_activate()
 {
     choice_buttons_[5]->setFocus();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    const int k = choice_for_key(*event);
+    if (k == 0) {
+        ScreenWindow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key answers one question only; its repeats would otherwise answer the next ones unseen.
+    // A closed screen's buttons are disabled, so click() does nothing there.
+    if (!event->isAutoRepeat()) {
+        choice_buttons_[static_cast<std::size_t>(k)]->click();
+    }
 }
 
 void Form1::choice_click(int k)

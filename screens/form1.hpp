@@ -17,6 +17,8 @@ public:
 
 protected:
     void form_activate() override;
+    // Keys 1 to 9 and 0 (main row or keypad) answer with Command1 to Command10.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void choice_click(int k);

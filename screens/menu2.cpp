@@ -69,14 +69,20 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
             host_.end_program();
         }
     });
-    connect(check1_, &QCheckBox::clicked, this, [this](bool checked) { state_.check_each = checked ? -1 : 0; });
-    connect(option1_, &QRadioButton::clicked, this, [this] {
-        state_.direction = 0;
-        set_list();
+    // The state follows what the controls show, however they were changed: mouse, keyboard,
+    // an assistive technology's Toggle action or code (toggle() and setChecked() emit no clicked).
+    connect(check1_, &QCheckBox::toggled, this, [this](bool checked) { state_.check_each = checked ? -1 : 0; });
+    connect(option1_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) {
+            state_.direction = 0;
+            set_list();
+        }
     });
-    connect(option2_, &QRadioButton::clicked, this, [this] {
-        state_.direction = 1;
-        set_list();
+    connect(option2_, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) {
+            state_.direction = 1;
+            set_list();
+        }
     });
     // A cleared list has no selected row; only a real selection moves the remembered row.
     connect(list1_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -173,8 +179,10 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
         return ScreenWindow::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    // Tab and Shift+Tab still move between controls.
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+    // Tab and Shift+Tab still move between controls, and Space acts on the focused check box,
+    // option button or button: without it a keyboard-only pupil could not change them.
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
+        || (key->key() == Qt::Key_Space && watched != list1_)) {
         return false;
     }
     if (watched != list1_) {

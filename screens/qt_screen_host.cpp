@@ -98,7 +98,9 @@ void QtScreenHost::end_program()
     if (end_program_) {
         end_program_();
     } else {
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks every window to close, and screens refuse
+        // close requests, so the program would never end.
+        QCoreApplication::exit(0);
     }
 }
 

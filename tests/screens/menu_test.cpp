@@ -111,7 +111,10 @@ TEST_F(MenuTest, AnyKeyOnAButtonMovesTheFocusToTheList)
     key(select, Qt::Key_Down);
     EXPECT_EQ(window(ScreenKind::Menu2)->focusWidget(), list());
     EXPECT_EQ(selected_row(), 1);  // the arrow went on to the list
-    key(check(), Qt::Key_Space, QStringLiteral(" "));
+    check()->setFocus();
+    key(check(), Qt::Key_Down);
+    EXPECT_EQ(window(ScreenKind::Menu2)->focusWidget(), list());
+    EXPECT_EQ(selected_row(), 2);
     EXPECT_FALSE(check()->isChecked());
 }
 
