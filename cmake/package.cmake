@@ -25,7 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without these fonts the screens' Japanese text falls back to whatever CJK
-# font the machine has, with other widths, and lines no longer fit.
+# font the machine has, with other widths, and lines no longer fit. Qt plugins
+# the program loads at run time are as invisible to dpkg-shlibdeps as fonts:
+# their packages belong on this line too.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ten-choice English vocabulary drill for lower-secondary pupils")
