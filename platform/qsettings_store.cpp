@@ -1,5 +1,8 @@
 #include "platform/qsettings_store.hpp"
 
+#include <sys/stat.h>
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <thread>
 
 namespace soramina {
 namespace {
@@ -55,9 +59,57 @@ QDateTime modified_after(const QString& file_name, const QDateTime& after)
     return {};
 }
 
-std::chrono::milliseconds remaining_ms(const QDeadlineTimer& deadline)
+// What tells one holding of a lock file from the next: every holder creates
+// the file afresh. All zero while there is no file.
+struct LockFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+
+    bool operator==(const LockFileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+LockFileIdentity identify(const QByteArray& path)
 {
-    return std::chrono::milliseconds(qMax<qint64>(deadline.remainingTime(), 0));
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) {
+        return {};
+    }
+    return {status.st_dev, status.st_ino, status.st_ctim};
+}
+
+// Takes lock, waiting while other programs take and give it back in turn,
+// however long that goes on. Gives up once one and the same lock file has
+// stood for QSettingsStore::lock_wait_ms: a program stopped while it holds
+// it, or a folder in its place. Returns whether the lock is taken; where not,
+// lock.error() tells why.
+bool lock_unless_stuck(QLockFile& lock)
+{
+    // Short polls: a program that saves again and again gives the lock back
+    // only for moments, and a waiter that sleeps long would never see them.
+    constexpr auto poll = std::chrono::milliseconds(2);
+    const QByteArray path = QFile::encodeName(lock.fileName());
+    LockFileIdentity seen = identify(path);
+    QDeadlineTimer stuck(QSettingsStore::lock_wait_ms);
+    for (;;) {
+        if (lock.tryLock(std::chrono::milliseconds(0))) {
+            return true;
+        }
+        if (lock.error() != QLockFile::LockFailedError) {
+            return false;
+        }
+        if (const LockFileIdentity now = identify(path); !(now == seen)) {
+            seen = now;
+            stuck.setRemainingTime(QSettingsStore::lock_wait_ms);
+        } else if (stuck.hasExpired()) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
+    }
 }
 
 }  // namespace
@@ -87,11 +139,6 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // copy can hold, which makes QSettings read it afresh, and leaves it with
     // a later time still, for the next save to do the same.
     const QString file_name = open_settings(application).fileName();
-    // A program that holds a lock while it is stopped, or a lock path that is a
-    // folder, would keep a save waiting for ever. Past this long the save
-    // fails as any failed write does: the new value is lost, the file keeps
-    // everything it held, and the program goes on.
-    const QDeadlineTimer deadline(lock_wait_ms);
     QLockFile turn(file_name + QStringLiteral(".turn"));
     // A program killed between creating a lock file and writing its process id
     // into it leaves the file empty, and QLockFile takes such a file for a
@@ -103,8 +150,9 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // Where no lock can be made at all (no config folder yet, a read-only
     // one), the file cannot be written either, or QSettings creates the
     // folder; QSettings reports which below. Only a lock held elsewhere stops
-    // the save here.
-    if (!turn.tryLock(remaining_ms(deadline)) && turn.error() == QLockFile::LockFailedError) {
+    // the save here: it fails as any failed write does, the new value lost,
+    // the file keeping everything it held, and the program going on.
+    if (!lock_unless_stuck(turn) && turn.error() == QLockFile::LockFailedError) {
         return;
     }
     // Every save takes its turn first, so a lock file of QSettings' own found
@@ -115,10 +163,10 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     settings_lock.removeStaleLockFile();
     // QSettings waits on its lock without end. What the removal left is held
     // by a live program that does not take turns, or cannot be removed (a
-    // folder): wait for it here, within the deadline, and let it go again
-    // just before QSettings takes it.
+    // folder): wait for it here, and let it go again just before QSettings
+    // takes it.
     settings_lock.setStaleLockTime(abandoned_after_ms);
-    if (settings_lock.tryLock(remaining_ms(deadline))) {
+    if (lock_unless_stuck(settings_lock)) {
         settings_lock.unlock();
     } else if (settings_lock.error() == QLockFile::LockFailedError) {
         return;
