@@ -65,14 +65,14 @@ becomes_active() {  # PID: waits up to 10 s for its window to have the focus
 has_menu() {  # PID: waits up to 20 s for that process's menu window
   timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name 'メニュー' >/dev/null 2>&1
 }
-# Starts the program and takes it past its splash to the menu, so that no new
-# window of its own takes the focus later.
+# Starts the program and waits until it is past its splash, which closes by
+# itself, on the menu, so that no new window of its own takes the focus later.
+# (No key is sent to close the splash sooner: one that arrives before the
+# splash takes keys would be lost, and a later one would act on the menu.)
 start_to_menu() {  # RUNTIME
   start "$1"
   check "a start shows its splash" has_window "$started"
-  check "the splash has the focus" becomes_active "$started"
-  xdotool key space
-  check "a key on the splash opens the menu" has_menu "$started"
+  check "a start reaches its menu" has_menu "$started"
   check "the menu has the focus" becomes_active "$started"
 }
 running() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
