@@ -88,7 +88,7 @@ void Form1::keyPressEvent(QKeyEvent* event)
     event->accept();
     // A held key answers one question only; its repeats would otherwise answer the next ones unseen.
     // A closed screen's buttons are disabled, so click() does nothing there.
-    if (!event->isAutoRepeat()) {
+    if (!host_.is_key_repeat(*event)) {
         choice_buttons_[static_cast<std::size_t>(k)]->click();
     }
 }

@@ -1,5 +1,8 @@
 #include "screens/menu2.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -114,6 +117,19 @@ void Menu2::form_activate()
     sync_selection();
 }
 
+void Menu2::move_focus(bool forward)
+{
+    // Every control in order, both direction options included: Qt's own Tab chain stops only
+    // at the checked one of a group, and the arrow keys belong to the list, so the keyboard
+    // could not reach the other direction.
+    const std::array<QWidget*, 6> order{command1_, command11_, option1_, option2_, list1_, check1_};
+    const auto current = std::find(order.begin(), order.end(), focusWidget());
+    const std::ptrdiff_t at = current == order.end() ? (forward ? -1 : 0) : current - order.begin();
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t next = (at + (forward ? 1 : count - 1)) % count;
+    order[static_cast<std::size_t>(next)]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
 void Menu2::set_list()
 {
     list1_->clear();
@@ -179,10 +195,13 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
         return ScreenWindow::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    // Tab and Shift+Tab still move between controls, and Space acts on the focused check box,
-    // option button or button: without it a keyboard-only pupil could not change them.
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
-        || (key->key() == Qt::Key_Space && watched != list1_)) {
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+        move_focus(key->key() == Qt::Key_Tab);
+        return true;
+    }
+    // Space acts on the focused check box, option button or button: without it a
+    // keyboard-only pupil could not change them.
+    if (key->key() == Qt::Key_Space && watched != list1_) {
         return false;
     }
     if (watched != list1_) {

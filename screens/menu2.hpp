@@ -23,6 +23,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void move_focus(bool forward);
     void set_list();
     void sync_selection();
     void select_click();

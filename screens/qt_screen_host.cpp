@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 
@@ -104,8 +105,20 @@ void QtScreenHost::end_program()
     }
 }
 
+bool QtScreenHost::is_key_repeat(const QKeyEvent& press) const
+{
+    return press.isAutoRepeat()
+           || (press.key() == last_released_key_ && press.timestamp() == last_release_time_ && press.timestamp() != 0);
+}
+
 bool QtScreenHost::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyRelease) {
+        // Every window sees the same keyboard: a held key's repeats go on to the next screen.
+        const auto* release = static_cast<const QKeyEvent*>(event);
+        last_released_key_ = release->key();
+        last_release_time_ = release->timestamp();
+    }
     if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QAbstractButton*>(watched) != nullptr) {
         return true;
     }

@@ -15,6 +15,7 @@
 #include "engine/screen_host.hpp"
 
 class QEventLoop;
+class QKeyEvent;
 
 namespace soramina {
 
@@ -49,6 +50,10 @@ public:
     void end_program();
     void set_end_program_handler(std::function<void()> handler) { end_program_ = std::move(handler); }
 
+    // True for a key press the keyboard repeats while the key is held. X delivers a repeat
+    // as a release and a press with the same time stamp, and Qt does not always mark it.
+    bool is_key_repeat(const QKeyEvent& press) const;
+
 protected:
     // Drops double-click events on buttons: the second click of a double click
     // must not answer the question on the screen that the first click opened.
@@ -66,6 +71,8 @@ private:
     QEventLoop* modal_loop_ = nullptr;
     ScreenKind modal_kind_ = ScreenKind::frmSplash;
     std::function<void()> end_program_;
+    int last_released_key_ = 0;
+    quint64 last_release_time_ = 0;
 };
 
 }  // namespace soramina

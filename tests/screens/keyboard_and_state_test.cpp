@@ -83,6 +83,27 @@ TEST_F(ControlStateTest, SpaceActsOnTheFocusedMenuControl)
     EXPECT_TRUE(program_ended);
 }
 
+TEST_F(ControlStateTest, TabReachesBothDirectionsAndTheyStayExclusive)
+{
+    activate_menu();
+    option("Option1")->setFocus();
+    QTest::keyClick(option("Option1"), Qt::Key_Tab);
+    ASSERT_EQ(window(ScreenKind::Menu2)->focusWidget(), option("Option2"));
+    QTest::keyClick(option("Option2"), Qt::Key_Space);
+    EXPECT_TRUE(option("Option2")->isChecked());
+    EXPECT_FALSE(option("Option1")->isChecked());
+    EXPECT_EQ(s().direction, 1);
+    // A click on the chosen direction keeps it chosen.
+    click(option("Option2"));
+    EXPECT_TRUE(option("Option2")->isChecked());
+    EXPECT_FALSE(option("Option1")->isChecked());
+    EXPECT_EQ(s().direction, 1);
+    click(option("Option1"));
+    EXPECT_TRUE(option("Option1")->isChecked());
+    EXPECT_FALSE(option("Option2")->isChecked());
+    EXPECT_EQ(s().direction, 0);
+}
+
 TEST_F(ControlStateTest, SpaceOnTheSelectButtonStartsTheSelectedLesson)
 {
     activate_menu();
@@ -170,6 +191,29 @@ TEST_F(NumberKeyTest, AHeldKeyAnswersOneQuestionOnly)
     settle();
     EXPECT_EQ(s().correct_count + s().wrong_count, 1);
     EXPECT_EQ(s().question_no, 2);
+}
+
+// On X a held key repeats as a release and a press with one time stamp, not always marked as
+// a repeat, and they reach whichever screen has the keyboard by then.
+TEST_F(NumberKeyTest, XStyleRepeatsOfAHeldKeyAnswerOneQuestionOnly)
+{
+    start_lesson(5);
+    const auto send = [this](QEvent::Type type, quint64 time) {
+        QKeyEvent event(type, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+        event.setTimestamp(time);
+        QApplication::sendEvent(window(ScreenKind::Form1)->focusWidget(), &event);
+        settle();
+    };
+    send(QEvent::KeyPress, 1000);
+    for (quint64 time = 1500; time <= 1700; time += 40) {
+        send(QEvent::KeyRelease, time);
+        send(QEvent::KeyPress, time);
+    }
+    send(QEvent::KeyRelease, 1750);
+    EXPECT_EQ(s().correct_count + s().wrong_count, 1);
+    // Pressed again: the next question is answered.
+    send(QEvent::KeyPress, 2300);
+    EXPECT_EQ(s().correct_count + s().wrong_count, 2);
 }
 
 TEST_F(NumberKeyTest, AKeyForAClosedScreenReachesNothing)
