@@ -50,9 +50,17 @@ start() {  # RUNTIME: starts the program in the background; its pid in $started
   started=$!
   pids+=("$started")
 }
-has_window() {  # PID: waits up to 20 s for a visible window of that process
-  timeout 20 xdotool search --sync --onlyvisible --pid "$1" >/dev/null 2>&1
+# xdotool's own waiting (--sync) gives up when a window it looks at goes away
+# meanwhile, as the program's windows do; so ask again until the time is up.
+window_of() {  # PID [NAME]: waits up to 20 s for a visible window of that process
+  local i
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | grep -q . && return 0
+    sleep 0.2
+  done
+  return 1
 }
+has_window() { window_of "$1"; }
 active_pid() { xdotool getactivewindow getwindowpid 2>/dev/null; }
 becomes_active() {  # PID: waits up to 10 s for its window to have the focus
   for _ in $(seq 100); do
@@ -62,9 +70,7 @@ becomes_active() {  # PID: waits up to 10 s for its window to have the focus
   echo "  the active window belongs to $(active_pid), not $1"
   return 1
 }
-has_menu() {  # PID: waits up to 20 s for that process's menu window
-  timeout 20 xdotool search --sync --onlyvisible --pid "$1" --name 'メニュー' >/dev/null 2>&1
-}
+has_menu() { window_of "$1" 'メニュー'; }
 # Starts the program and waits until it is past its splash, which closes by
 # itself, on the menu, so that no new window of its own takes the focus later.
 # (No key is sent to close the splash sooner: one that arrives before the
