@@ -1,8 +1,15 @@
-# The whole set-up: `make run` and `make test` install what is missing, configure and build.
+# The whole set-up: every target installs what is missing, configures and builds
+# what it needs.
+#   make           the program alone (build/app/soramina)
+#   make run       the program alone, then starts it
+#   make test      everything, then every test
+#   make package   the Debian package (build/soramina_<version>_<arch>.deb)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sanitize bench clean
+.PHONY: all program deps configure build run test test-sanitize bench package clean
+
+all: program
 
 deps:
 	@bash scripts/install-deps
@@ -10,10 +17,13 @@ deps:
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
+program: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target soramina
+
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+run: program
 	@$(BUILD_DIR)/app/soramina
 
 test: build
@@ -28,6 +38,11 @@ test-sanitize: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The package holds only the program and its data files, so only the program is built.
+package: program
+	@cd $(BUILD_DIR) && cpack -G DEB
+	@ls $(BUILD_DIR)/soramina_*.deb
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -1,6 +1,10 @@
 #include "platform/qsettings_store.hpp"
 
+#include <sys/stat.h>
+
+#include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -9,6 +13,9 @@
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
+
+#include <chrono>
+#include <thread>
 
 namespace soramina {
 namespace {
@@ -52,6 +59,59 @@ QDateTime modified_after(const QString& file_name, const QDateTime& after)
     return {};
 }
 
+// What tells one holding of a lock file from the next: every holder creates
+// the file afresh. All zero while there is no file.
+struct LockFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+
+    bool operator==(const LockFileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+LockFileIdentity identify(const QByteArray& path)
+{
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0) {
+        return {};
+    }
+    return {status.st_dev, status.st_ino, status.st_ctim};
+}
+
+// Takes lock, waiting while other programs take and give it back in turn,
+// however long that goes on. Gives up once one and the same lock file has
+// stood for QSettingsStore::lock_wait_ms: a program stopped while it holds
+// it, or a folder in its place. Returns whether the lock is taken; where not,
+// lock.error() tells why.
+bool lock_unless_stuck(QLockFile& lock)
+{
+    // Short polls: a program that saves again and again gives the lock back
+    // only for moments, and a waiter that sleeps long would never see them.
+    constexpr auto poll = std::chrono::milliseconds(2);
+    const QByteArray path = QFile::encodeName(lock.fileName());
+    LockFileIdentity seen = identify(path);
+    QDeadlineTimer stuck(QSettingsStore::lock_wait_ms);
+    for (;;) {
+        if (lock.tryLock(std::chrono::milliseconds(0))) {
+            return true;
+        }
+        if (lock.error() != QLockFile::LockFailedError) {
+            return false;
+        }
+        if (const LockFileIdentity now = identify(path); !(now == seen)) {
+            seen = now;
+            stuck.setRemainingTime(QSettingsStore::lock_wait_ms);
+        } else if (stuck.hasExpired()) {
+            return false;
+        }
+        std::this_thread::sleep_for(poll);
+    }
+}
+
 }  // namespace
 
 std::u16string QSettingsStore::get_setting(std::u16string_view application, std::u16string_view section,
@@ -87,14 +147,30 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // kernel lock on it.
     constexpr int abandoned_after_ms = 2000;
     turn.setStaleLockTime(abandoned_after_ms);
-    // Where no lock can be made the file cannot be written either; QSettings
-    // reports that below.
-    turn.lock();
+    // Where no lock can be made at all (no config folder yet, a read-only
+    // one), the file cannot be written either, or QSettings creates the
+    // folder; QSettings reports which below. Only a lock held elsewhere stops
+    // the save here: it fails as any failed write does, the new value lost,
+    // the file keeping everything it held, and the program going on.
+    if (!lock_unless_stuck(turn) && turn.error() == QLockFile::LockFailedError) {
+        return;
+    }
     // Every save takes its turn first, so a lock file of QSettings' own found
     // now was left by a program that died in the middle of a save, and an
     // empty one would hold QSettings up for half a minute. The removal still
     // spares a lock that a live program holds.
-    QLockFile(file_name + QStringLiteral(".lock")).removeStaleLockFile();
+    QLockFile settings_lock(file_name + QStringLiteral(".lock"));
+    settings_lock.removeStaleLockFile();
+    // QSettings waits on its lock without end. What the removal left is held
+    // by a live program that does not take turns, or cannot be removed (a
+    // folder): wait for it here, and let it go again just before QSettings
+    // takes it.
+    settings_lock.setStaleLockTime(abandoned_after_ms);
+    if (lock_unless_stuck(settings_lock)) {
+        settings_lock.unlock();
+    } else if (settings_lock.error() == QLockFile::LockFailedError) {
+        return;
+    }
 
     QDateTime marked;
     if (const QDateTime found = QFileInfo(file_name).lastModified(); found.isValid()) {

@@ -20,6 +20,8 @@ expect_file share/icons/hicolor/16x16/apps/soramina.png
 expect_file share/icons/hicolor/32x32/apps/soramina.png
 expect_file share/icons/hicolor/256x256/apps/soramina.png
 expect_file share/icons/hicolor/scalable/apps/soramina.svg
+expect_file share/metainfo/org.soramina.soramina.metainfo.xml
+expect_file share/man/man1/soramina.1.gz
 [ -x "$prefix/bin/soramina" ] || { echo "bin/soramina is not executable"; status=1; }
 
 desktop-file-validate "$prefix/share/applications/soramina.desktop" || status=1

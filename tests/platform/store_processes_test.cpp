@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -386,6 +388,67 @@ TEST_F(StoreProcessesTest, LockFilesLeftEmptyByAKilledProgramDoNotHoldUpTheNextS
     Snapshot expected = before;
     expected.values[record_key(u"je", 2)] = " 60: 85:";
     EXPECT_EQ(read_back().values, expected.values);
+}
+
+// --- A lock that is never given back ----------------------------------------
+
+struct LockObstacle {
+    const char* name;
+    const char* lock_suffix;  // after the settings file's name
+    bool folder;              // a folder at the lock's path, else a stopped program holding the lock
+};
+
+const LockObstacle lock_obstacles[] = {
+    {"the turn held by a stopped program", ".turn", false},
+    {"QSettings' lock held by a stopped program", ".lock", false},
+    {"a folder where QSettings' lock goes", ".lock", true},
+    {"a folder where the turn goes", ".turn", true},
+};
+
+// A program stopped while it holds a lock, or a lock path that is a folder,
+// must not keep a save waiting for ever: the save fails within seconds like
+// any failed write, losing only its own score, and once the obstacle is gone
+// saves work again.
+TEST_F(StoreProcessesTest, ASaveThatCannotGetTheLockFailsAndKeepsEveryRecord)
+{
+    int case_no = 0;
+    for (const LockObstacle& obstacle : lock_obstacles) {
+        SCOPED_TRACE(obstacle.name);
+        use_config_folder(temp_.filePath(QStringLiteral("obstacle%1/config").arg(++case_no)));
+        save_bystanders();
+        save_here(u"rec_je", u"pr02", u" 85:");
+        const Snapshot before = read_back();
+
+        const QString lock_path = config_ + u'/' + ini_name + QLatin1String(obstacle.lock_suffix);
+        std::unique_ptr<QProcess> holder;
+        if (obstacle.folder) {
+            ASSERT_TRUE(QDir().mkpath(lock_path));
+        } else {
+            holder = start_writer({QStringLiteral("hold"), lock_path});
+            ASSERT_TRUE(prints(*holder, "held"));
+            ASSERT_EQ(::kill(static_cast<pid_t>(holder->processId()), SIGSTOP), 0);
+        }
+
+        // The save and a read through the same QSettings path, as the menu
+        // does next: the lost score must not linger in this process either.
+        const QString alias = fresh_alias();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, alias);
+        within_seconds(20, "the save behind the lock", [&] { save_score(store_, catalogue_.product_info, 2, u"je", 60); });
+        EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr02")), " 85:");
+        EXPECT_EQ(read_back().values, before.values);
+
+        if (obstacle.folder) {
+            ASSERT_TRUE(QDir(lock_path).removeRecursively());
+        } else {
+            ::kill(static_cast<pid_t>(holder->processId()), SIGCONT);
+            holder->kill();
+            ASSERT_TRUE(holder->waitForFinished(10000));
+        }
+        within_seconds(20, "the save after the obstacle went", [&] { save_score_here(2, u"je", 70); });
+        Snapshot expected = before;
+        expected.values[record_key(u"je", 2)] = " 70: 85:";
+        EXPECT_EQ(read_back().values, expected.values);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 //   store_writer [options] once <config> <suffix> <lesson> <first>
 //     Reads the record, then stores score number first.
 //
+//   store_writer hold <lock-file>
+//     Takes the lock file as the store's saves take theirs, prints "held" and
+//     keeps it until killed, for a test that stops it while it holds the lock.
+//
 // Score number i is the one score_sequence.hpp gives.
 //
 // Options:
@@ -30,6 +34,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QLockFile>
 #include <QSettings>
 #include <QString>
 
@@ -107,7 +112,8 @@ int usage()
                  "usage: store_writer [--whole-second-clock] [--pause-after-first-read <go-file>]\n"
                  "         race <config> <suffix> <lesson> <first> <count> <go-file>\n"
                  "       | loop <config> <suffix> <lesson> <first> <count>\n"
-                 "       | once <config> <suffix> <lesson> <first>\n");
+                 "       | once <config> <suffix> <lesson> <first>\n"
+                 "       | hold <lock-file>\n");
     return 2;
 }
 
@@ -127,6 +133,18 @@ int main(int argc, char** argv)
     }
     const int left = argc - at;
     const std::string mode = left > 0 ? argv[at] : "";
+    if (mode == "hold" && left == 2) {
+        QLockFile lock(QString::fromLocal8Bit(argv[at + 1]));
+        if (!lock.lock()) {
+            std::fprintf(stderr, "could not take the lock\n");
+            return 1;
+        }
+        std::puts("held");
+        std::fflush(stdout);
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
     if (!((mode == "race" && left == 7) || (mode == "loop" && left == 6) || (mode == "once" && left == 5))) {
         return usage();
     }

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# One program per user, on the real binary under Xvfb with openbox:
+#   single_instance.sh PROGRAM
+# Each "user" is a runtime folder of its own (XDG_RUNTIME_DIR), which is all
+# that tells two users' programs apart.
+set -uo pipefail
+program=$1
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill -CONT "$pid" 2>/dev/null
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fatal() { echo "single_instance: $*"; exit 1; }
+status=0
+check() {  # DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if ! "$@"; then
+    echo "FAILED: $what"
+    status=1
+  fi
+}
+
+export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fatal "Xvfb gave no display"
+export DISPLAY=":$(head -n1 "$work/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 300); do xdotool get_desktop >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool get_desktop >/dev/null 2>&1 || fatal "openbox did not start"
+
+runtime() {  # NAME: a fresh runtime folder, as a login gives each user
+  mkdir -m 700 -p "$work/$1"
+  echo "$work/$1"
+}
+start() {  # RUNTIME: starts the program in the background; its pid in $started
+  XDG_RUNTIME_DIR=$1 "$program" >>"$work/program.log" 2>&1 &
+  started=$!
+  pids+=("$started")
+}
+# xdotool's own waiting (--sync) gives up when a window it looks at goes away
+# meanwhile, as the program's windows do; so ask again until the time is up.
+window_of() {  # PID [NAME]: waits up to 20 s for a visible window of that process
+  local i
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | grep -q . && return 0
+    sleep 0.2
+  done
+  return 1
+}
+has_window() { window_of "$1"; }
+active_pid() { xdotool getactivewindow getwindowpid 2>/dev/null; }
+becomes_active() {  # PID: waits up to 10 s for its window to have the focus
+  for _ in $(seq 100); do
+    [ "$(active_pid)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "  the active window belongs to $(active_pid), not $1"
+  return 1
+}
+has_menu() { window_of "$1" 'メニュー'; }
+# Starts the program and waits until it is past its splash, which closes by
+# itself, on the menu, so that no new window of its own takes the focus later.
+# (No key is sent to close the splash sooner: one that arrives before the
+# splash takes keys would be lost, and a later one would act on the menu.)
+start_to_menu() {  # RUNTIME
+  start "$1"
+  check "a start shows its splash" has_window "$started"
+  check "a start reaches its menu" has_menu "$started"
+  check "the menu has the focus" becomes_active "$started"
+}
+running() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
+# A second start, with no display: had it gone as far as opening a window, Qt
+# would have failed to connect and ended with an error. Its output is in
+# $work/second.log: it complains there when the first program did not answer.
+second_start() {  # RUNTIME
+  (unset DISPLAY; XDG_RUNTIME_DIR=$1 timeout 20 "$program" >"$work/second.log" 2>&1)
+}
+reached_first() {
+  [ ! -s "$work/second.log" ] || { cat "$work/second.log"; return 1; }
+}
+
+# --- A second start brings the first to the front and ends at once.
+user=$(runtime user)
+start_to_menu "$user"; first=$started
+start_to_menu "$(runtime other_user)"; other=$started
+second_start "$user"
+got=$?
+check "the second start ends with status 0 (got $got)" test "$got" = 0
+check "the second start reached the first" reached_first
+check "the first program is in front again" becomes_active "$first"
+check "the first program still runs" running "$first"
+
+# --- A first program that is stopped cannot answer: the second start still ends.
+kill -STOP "$first"
+second_start "$user"
+got=$?
+kill -CONT "$first"
+check "the second start beside a stopped first ends with status 0 (got $got)" test "$got" = 0
+check "the second start says the first did not answer" grep -q . "$work/second.log"
+
+# --- A killed first program leaves its lock and socket behind; they do not count.
+kill -KILL "$first"
+wait "$first" 2>/dev/null
+check "the killed program left its lock file" test -e "$user/soramina.lock"
+check "the killed program left its socket" test -e "$user/soramina.socket"
+start "$user"; next=$started
+check "a start after the kill shows a window" has_window "$next"
+check "a start after the kill keeps running" running "$next"
+second_start "$user"
+check "a second start reaches the program started after the kill" reached_first
+kill -TERM "$next"
+wait "$next" 2>/dev/null
+
+# --- Lock files no running program of ours holds.
+sleep 600 &
+unrelated=$!
+pids+=("$unrelated")
+stale_locks=(
+  "names a process that has ended|999999\nsoramina\n$(hostname)\n"
+  "names a running process of another program|$unrelated\nsoramina\n$(hostname)\n"
+  "is empty and a minute old|"
+)
+i=0
+for case in "${stale_locks[@]}"; do
+  what=${case%%|*}
+  contents=${case#*|}
+  i=$((i + 1))
+  folder=$(runtime "stale$i")
+  printf "$contents" >"$folder/soramina.lock"
+  touch -d '-1 minute' "$folder/soramina.lock"
+  : >"$folder/soramina.socket"  # and a socket file of no one
+  start "$folder"; pid=$started
+  check "with a lock file that $what, the program starts" has_window "$pid"
+  check "with a lock file that $what, the program keeps running" running "$pid"
+  second_start "$folder"
+  check "with a lock file that $what, a second start reaches the program" reached_first
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null
+done
+
+# --- Two starts at the same moment: one runs, the other ends.
+user=$(runtime together)
+start "$user"; a=$started
+start "$user"; b=$started
+for _ in $(seq 200); do
+  running "$a" && running "$b" || break
+  sleep 0.1
+done
+if running "$a" && running "$b"; then
+  check "of two starts at once, one ends" false
+else
+  if running "$a"; then winner=$a loser=$b; else winner=$b loser=$a; fi
+  wait "$loser"
+  got=$?
+  check "of two starts at once, one ends with status 0 (got $got)" test "$got" = 0
+  check "of two starts at once, the other shows a window" has_window "$winner"
+  check "of two starts at once, the other keeps running" running "$winner"
+fi
+
+if [ $status -ne 0 ]; then
+  echo "--- the programs' output:"
+  cat "$work/program.log"
+fi
+exit $status
