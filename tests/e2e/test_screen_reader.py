@@ -89,10 +89,18 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
     program.key("Return")
     reader.wait_for(mark, [f"問題3:{meaning[2]}"])
 
-    # The rest right, briskly (a key silences what Orca was saying): 4 of 5, a pass.
-    # The results read the score and the verdict.
-    mark = reader.mark()
-    pupil.run(LESSON, JE, "RRR", how="key", checking=True, start=3)
+    # The rest right, each key pressed once the previous screen has been heard, as a pupil
+    # who listens does: 4 of 5, a pass. The results read the score and the verdict.
+    for n in (3, 4, 5):
+        w, _, _ = s.question(n)
+        right, place = pupil.pick(w, LESSON, JE, n, "right")
+        mark = reader.mark()
+        program.key(str(place % 10))
+        reader.wait_for(mark, [f"正解です！ 正解：{english[n - 1]}"])
+        mark = reader.mark()
+        program.key("Return")
+        if n < 5:
+            reader.wait_for(mark, [f"問題{n + 1}:{meaning[n]}"])
     s.results(score_line="得点：\u300080 点")
     reader.wait_for(mark, ["成績 : " + TITLE, "得点：80点 合格です！", "メニューへ push button"])
     # Captions spread out on screen are read as words.
