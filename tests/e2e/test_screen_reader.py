@@ -30,6 +30,12 @@ def choice_said(name, place):
 def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words):
     mark = reader.mark()
     program, pupil = launch()
+    def heard_after(key, expected):
+        """Presses key and waits until Orca has said the expected texts in order."""
+        mark = reader.mark()
+        program.key(key)
+        return reader.wait_for(mark, expected)
+
     s = pupil.s
     meaning, english, reading = zip(*words[LESSON])
 
@@ -42,19 +48,13 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
     menu = s.wait(MENU)
     reader.wait_for(mark, ["メニュー : ソラミナ", "得点は新しい順", "レッスン一覧", "1 Let's Start (1) 得点 なし"])
     for row in range(2, LESSON + 1):
-        mark = reader.mark()
-        program.key("Down")
-        reader.wait_for(mark, [f"{row} "])
+        heard_after("Down", [f"{row} "])
     said = reader.wait_for(mark, [f"{LESSON} Let's Talk2 得点 なし"])
     assert not any("->" in text or "■" in text for text in said), said
 
     # Space on the focused check box ticks it, and the screen reader hears it.
-    mark = reader.mark()
-    program.key("Tab")
-    reader.wait_for(mark, ["１問ずつ答え合わせ check box not checked"])
-    mark = reader.mark()
-    program.key("space")
-    reader.wait_for(mark, ["checked"])
+    heard_after("Tab", ["１問ずつ答え合わせ check box not checked"])
+    heard_after("space", ["checked"])
     check = s.control(menu, "check box", "１問ずつ答え合わせ")
     wait_until(lambda: check.getState().contains(program.pyatspi.STATE_CHECKED), 5, "the box ticked")
 
@@ -82,21 +82,15 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
     w, _, _ = s.question(2)
     reader.wait_for(mark, [f"問題2:{meaning[1]}", "push button"])
     right, place = pupil.pick(w, LESSON, JE, 2, "right")
-    mark = reader.mark()
-    program.key(str(place % 10))
-    reader.wait_for(mark, [f"正解です！ 正解：{english[1]} 読み：{reading[1]} あなたの答え：{english[1]}"])
-    mark = reader.mark()
-    program.key("Return")
-    reader.wait_for(mark, [f"問題3:{meaning[2]}"])
+    heard_after(str(place % 10), [f"正解です！ 正解：{english[1]} 読み：{reading[1]} あなたの答え：{english[1]}"])
+    heard_after("Return", [f"問題3:{meaning[2]}"])
 
     # The rest right, each key pressed once the previous screen has been heard, as a pupil
     # who listens does: 4 of 5, a pass. The results read the score and the verdict.
     for n in (3, 4, 5):
         w, _, _ = s.question(n)
         right, place = pupil.pick(w, LESSON, JE, n, "right")
-        mark = reader.mark()
-        program.key(str(place % 10))
-        reader.wait_for(mark, [f"正解です！ 正解：{english[n - 1]}"])
+        heard_after(str(place % 10), [f"正解です！ 正解：{english[n - 1]}"])
         mark = reader.mark()
         program.key("Return")
         if n < 5:
@@ -104,14 +98,10 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
     s.results(score_line="得点：\u300080 点")
     reader.wait_for(mark, ["成績 : " + TITLE, "得点：80点 合格です！", "メニューへ push button"])
     # Captions spread out on screen are read as words.
-    mark = reader.mark()
-    program.key("Tab")
-    reader.wait_for(mark, ["再挑戦 push button"])
+    heard_after("Tab", ["再挑戦 push button"])
 
     # Back on the menu: the remembered lesson is read again, now with its score.
-    mark = reader.mark()
-    program.key("shift+Tab")
-    reader.wait_for(mark, ["メニューへ push button"])
+    heard_after("shift+Tab", ["メニューへ push button"])
     mark = reader.mark()
     program.key("Return")
     s.wait(MENU)
@@ -120,12 +110,8 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
     wait_until(lambda: f"{LESSON} Let's Talk2 得点 80" in reader.written(), 10, "the row given to the synthesiser")
 
     # Without answer checking one question follows another directly: each is still read.
-    mark = reader.mark()
-    program.key("Tab")
-    reader.wait_for(mark, ["１問ずつ答え合わせ check box checked"])
-    mark = reader.mark()
-    program.key("space")
-    reader.wait_for(mark, ["not checked"])
+    heard_after("Tab", ["１問ずつ答え合わせ check box checked"])
+    heard_after("space", ["not checked"])
     mark = reader.mark()
     program.key("Return")
     w, _, _ = s.question(1)

@@ -8,19 +8,7 @@
 namespace soramina::testing {
 namespace {
 
-class ControlStateTest : public ScreenTest {
-protected:
-    void SetUp() override { start_program(); }
-
-    QListWidget* list() const { return control<QListWidget>(ScreenKind::Menu2, "List1"); }
-    QRadioButton* option(const char* name) const { return control<QRadioButton>(ScreenKind::Menu2, name); }
-    QCheckBox* check() const { return control<QCheckBox>(ScreenKind::Menu2, "Check1"); }
-    void activate_menu()
-    {
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(window(ScreenKind::Menu2), &activate);
-    }
-};
+class ControlStateTest : public MenuScreenTest {};
 
 // toggle() is what an assistive technology's Toggle action runs: it emits no clicked().
 TEST_F(ControlStateTest, DirectionToggledWithoutAClickDrillsThatDirection)

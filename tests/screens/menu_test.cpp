@@ -6,22 +6,12 @@
 namespace soramina::testing {
 namespace {
 
-class MenuTest : public ScreenTest {
+class MenuTest : public MenuScreenTest {
 protected:
-    void SetUp() override { start_program(); }
-
-    QListWidget* list() const { return control<QListWidget>(ScreenKind::Menu2, "List1"); }
-    QRadioButton* option(const char* name) const { return control<QRadioButton>(ScreenKind::Menu2, name); }
-    QCheckBox* check() const { return control<QCheckBox>(ScreenKind::Menu2, "Check1"); }
     int selected_row() const
     {
         const QList<QListWidgetItem*> items = list()->selectedItems();
         return items.isEmpty() ? -1 : list()->row(items.front());
-    }
-    void activate_menu()
-    {
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(window(ScreenKind::Menu2), &activate);
     }
 };
 

@@ -81,6 +81,21 @@ protected:
     bool program_ended = false;
 };
 
+// The program started, on its menu, with the menu's controls at hand.
+class MenuScreenTest : public ScreenTest {
+protected:
+    void SetUp() override { start_program(); }
+
+    QListWidget* list() const { return control<QListWidget>(ScreenKind::Menu2, "List1"); }
+    QRadioButton* option(const char* name) const { return control<QRadioButton>(ScreenKind::Menu2, name); }
+    QCheckBox* check() const { return control<QCheckBox>(ScreenKind::Menu2, "Check1"); }
+    void activate_menu()
+    {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(window(ScreenKind::Menu2), &activate);
+    }
+};
+
 QColor text_colour(const QWidget* widget);
 QString text_of(const QWidget* widget);
 
