@@ -34,10 +34,10 @@ pa_buffer_attr buffer_attr(int rate)
 
 pa_simple* open_stream(int rate)
 {
-    const pa_sample_spec spec = sample_spec(rate);
+    const pa_sample_spec format = sample_spec(rate);
     const pa_buffer_attr attr = buffer_attr(rate);
     int error = 0;
-    return pa_simple_new(nullptr, client_name, PA_STREAM_PLAYBACK, nullptr, "word", &spec, nullptr, &attr, &error);
+    return pa_simple_new(nullptr, client_name, PA_STREAM_PLAYBACK, nullptr, "word", &format, nullptr, &attr, &error);
 }
 
 std::string ascii(std::u16string_view text)
