@@ -2,16 +2,48 @@
 
 #include <cmath>
 
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace soramina {
+namespace {
+
+QStringList& asked_families(FontFace face)
+{
+    static QStringList gothic{gothic_family};
+    static QStringList pgothic{pgothic_family};
+    return face == FontFace::gothic ? gothic : pgothic;
+}
+
+}  // namespace
+
+QStringList families_to_ask(const QString& name, const QStringList& stand_ins, const QStringList& installed)
+{
+    QStringList found;
+    for (const QString& family : QStringList{name} + stand_ins) {
+        if (installed.contains(family, Qt::CaseInsensitive)) {
+            found << family;
+        }
+    }
+    return found.isEmpty() ? QStringList{name} : found;
+}
 
 void register_font_substitutions()
 {
-    QFont::insertSubstitutions(gothic_family, QStringList{QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                                               QStringLiteral("Noto Sans Mono CJK JP")});
-    QFont::insertSubstitutions(pgothic_family, QStringList{QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                                                QStringLiteral("Noto Sans CJK JP")});
+    const QStringList gothic_stand_ins{QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                                       QStringLiteral("Noto Sans Mono CJK JP")};
+    const QStringList pgothic_stand_ins{QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                                        QStringLiteral("Noto Sans CJK JP")};
+    QFont::insertSubstitutions(gothic_family, gothic_stand_ins);
+    QFont::insertSubstitutions(pgothic_family, pgothic_stand_ins);
+
+    // Asked for by a name that is not installed, Qt has the system list fallback fonts
+    // for that name and again for the stand-in it settles on, once per script in the
+    // text: much of the splash's start-up. Asking for the installed stand-in draws the
+    // same font, and the fallback list is only looked up when a glyph is missing.
+    const QStringList installed = QFontDatabase::families();
+    asked_families(FontFace::gothic) = families_to_ask(gothic_family, gothic_stand_ins, installed);
+    asked_families(FontFace::pgothic) = families_to_ask(pgothic_family, pgothic_stand_ins, installed);
 }
 
 QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds)
@@ -41,7 +73,7 @@ QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds)
 
 QFont screen_font(FontFace face, double points, bool bold)
 {
-    QFont font(face == FontFace::gothic ? gothic_family : pgothic_family);
+    QFont font(asked_families(face));
     font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
     font.setBold(bold);
     font.setStyleHint(face == FontFace::gothic ? QFont::TypeWriter : QFont::SansSerif);

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace soramina {
 
@@ -25,12 +26,17 @@ QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds)
 
 enum class FontFace { gothic, pgothic };  // fixed pitch, proportional
 
-// The screens ask for fonts by these names; substitutions map them to installed fonts.
+// The fonts the screens name; each is drawn with the first installed of itself and its stand-ins.
 inline const QString gothic_family = QStringLiteral("ＭＳ ゴシック");
 inline const QString pgothic_family = QStringLiteral("ＭＳ Ｐゴシック");
 
-// Registers the stand-ins for the two named fonts; call once before any screen opens.
+// Registers the stand-ins for the two named fonts and picks the installed ones the
+// screens ask for; call once, with the application made, before any screen opens.
 void register_font_substitutions();
+
+// The families a font is asked for by: those of `installed` among the name and its
+// stand-ins, in that order (Qt's own order of trying them); the name alone when none is.
+QStringList families_to_ask(const QString& name, const QStringList& stand_ins, const QStringList& installed);
 
 // A font of the named face at a point size, sized in logical pixels (96 dpi) so that
 // text keeps its proportion to the twips layout whatever dpi the display reports.
