@@ -27,8 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without these fonts the screens' Japanese text falls back to whatever CJK
 # font the machine has, with other widths, and lines no longer fit. Qt plugins
 # the program loads at run time are as invisible to dpkg-shlibdeps as fonts:
-# their packages belong on this line too.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+# their packages belong on this line too, and so do the offline voice and the sound
+# server's client, which the program opens at run time rather than links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, libflite1, libpulse0")
 # The desktop's speech service is used for the pronunciation button only when it is
 # running; without the plugin the program speaks with its own offline voice.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-speechd-plugin")

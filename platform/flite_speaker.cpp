@@ -1,5 +1,7 @@
 #include "platform/flite_speaker.hpp"
 
+#include <dlfcn.h>
+
 #include <chrono>
 
 #include <flite/flite.h>
@@ -11,7 +13,90 @@ void unregister_cmu_us_slt(cst_voice* voice);
 }
 
 namespace soramina {
+
+// The voice and the sound server's client are opened the first time a speaker is made
+// (on the speech thread, after the splash is up), not linked: with the codecs the sound
+// client brings along they are some twenty libraries, and loading them at exec time made
+// every start about 12 ms slower. They stay loaded: flite keeps its voice in globals.
 namespace {
+
+template <typename Function>
+bool find_symbol(void* library, const char* name, Function*& function)
+{
+    function = reinterpret_cast<Function*>(dlsym(library, name));
+    return function != nullptr;
+}
+
+}  // namespace
+
+struct VoiceLibrary {
+    decltype(&::flite_init) flite_init = nullptr;
+    decltype(&::register_cmu_us_slt) register_cmu_us_slt = nullptr;
+    decltype(&::unregister_cmu_us_slt) unregister_cmu_us_slt = nullptr;
+    decltype(&::flite_text_to_wave) flite_text_to_wave = nullptr;
+    decltype(&::delete_wave) delete_wave = nullptr;
+
+    bool load()
+    {
+        // Its own dependencies (the flite core, lexicon and English rules) come with it.
+        void* library = dlopen("libflite_cmu_us_slt.so.1", RTLD_NOW | RTLD_LOCAL);
+        return library != nullptr && find_symbol(library, "flite_init", flite_init) &&
+               find_symbol(library, "register_cmu_us_slt", register_cmu_us_slt) &&
+               find_symbol(library, "unregister_cmu_us_slt", unregister_cmu_us_slt) &&
+               find_symbol(library, "flite_text_to_wave", flite_text_to_wave) &&
+               find_symbol(library, "delete_wave", delete_wave);
+    }
+};
+
+struct SoundLibrary {
+    decltype(&::pa_simple_new) pa_simple_new = nullptr;
+    decltype(&::pa_simple_free) pa_simple_free = nullptr;
+    decltype(&::pa_simple_write) pa_simple_write = nullptr;
+    decltype(&::pa_simple_get_latency) pa_simple_get_latency = nullptr;
+    decltype(&::pa_simple_flush) pa_simple_flush = nullptr;
+    decltype(&::pa_simple_drain) pa_simple_drain = nullptr;
+
+    bool load()
+    {
+        void* library = dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
+        return library != nullptr && find_symbol(library, "pa_simple_new", pa_simple_new) &&
+               find_symbol(library, "pa_simple_free", pa_simple_free) &&
+               find_symbol(library, "pa_simple_write", pa_simple_write) &&
+               find_symbol(library, "pa_simple_get_latency", pa_simple_get_latency) &&
+               find_symbol(library, "pa_simple_flush", pa_simple_flush) &&
+               find_symbol(library, "pa_simple_drain", pa_simple_drain);
+    }
+};
+
+namespace {
+
+// Null when the library or one of its functions is missing.
+const VoiceLibrary* voice_library()
+{
+    static const VoiceLibrary* const loaded = [] {
+        auto* library = new VoiceLibrary;
+        if (library->load()) {
+            library->flite_init();
+            return static_cast<const VoiceLibrary*>(library);
+        }
+        delete library;
+        return static_cast<const VoiceLibrary*>(nullptr);
+    }();
+    return loaded;
+}
+
+const SoundLibrary* sound_library()
+{
+    static const SoundLibrary* const loaded = [] {
+        auto* library = new SoundLibrary;
+        if (library->load()) {
+            return static_cast<const SoundLibrary*>(library);
+        }
+        delete library;
+        return static_cast<const SoundLibrary*>(nullptr);
+    }();
+    return loaded;
+}
 
 const std::u16string no_voice = u"英語の音声がありません。";
 const std::u16string no_audio_device = u"音を出す装置が見つかりません。";
@@ -32,12 +117,12 @@ pa_buffer_attr buffer_attr(int rate)
     return {unset, bytes_per_ms * 3000, bytes_per_ms * 50, unset, unset};
 }
 
-pa_simple* open_stream(int rate)
+pa_simple* open_stream(const SoundLibrary& sound, int rate)
 {
     const pa_sample_spec format = sample_spec(rate);
     const pa_buffer_attr attr = buffer_attr(rate);
     int error = 0;
-    return pa_simple_new(nullptr, client_name, PA_STREAM_PLAYBACK, nullptr, "word", &format, nullptr, &attr, &error);
+    return sound.pa_simple_new(nullptr, client_name, PA_STREAM_PLAYBACK, nullptr, "word", &format, nullptr, &attr, &error);
 }
 
 std::string ascii(std::u16string_view text)
@@ -49,14 +134,15 @@ std::string ascii(std::u16string_view text)
     return out;
 }
 
-std::once_flag flite_ready;
-
 }  // namespace
 
-FliteSpeaker::FliteSpeaker()
+FliteSpeaker::FliteSpeaker() : voice_library_(voice_library()), sound_library_(sound_library())
 {
-    std::call_once(flite_ready, [] { flite_init(); });
-    voice_ = register_cmu_us_slt(nullptr);
+    if (voice_library_ == nullptr) {
+        reason_ = no_voice;
+        return;
+    }
+    voice_ = voice_library_->register_cmu_us_slt(nullptr);
     if (voice_ == nullptr) {
         reason_ = no_voice;
         return;
@@ -68,8 +154,12 @@ FliteSpeaker::FliteSpeaker()
     }
     // The sound server answers at once whether it takes a stream; with none, or nothing
     // to play to, the button says so instead of failing at every word.
-    if (pa_simple* stream = open_stream(probe.sample_rate)) {
-        pa_simple_free(stream);
+    if (sound_library_ == nullptr) {
+        reason_ = no_audio_device;
+        return;
+    }
+    if (pa_simple* stream = open_stream(*sound_library_, probe.sample_rate)) {
+        sound_library_->pa_simple_free(stream);
     } else {
         reason_ = no_audio_device;
         return;
@@ -88,7 +178,7 @@ FliteSpeaker::~FliteSpeaker()
         worker_.join();
     }
     if (voice_ != nullptr) {
-        unregister_cmu_us_slt(voice_);
+        voice_library_->unregister_cmu_us_slt(voice_);
     }
 }
 
@@ -128,7 +218,7 @@ Waveform FliteSpeaker::synthesize(std::u16string_view text) const
         return out;
     }
     const std::string words = ascii(text);
-    cst_wave* wave = flite_text_to_wave(words.c_str(), voice_);
+    cst_wave* wave = voice_library_->flite_text_to_wave(words.c_str(), voice_);
     if (wave == nullptr) {
         return out;
     }
@@ -136,7 +226,7 @@ Waveform FliteSpeaker::synthesize(std::u16string_view text) const
         out.samples.assign(cst_wave_samples(wave), cst_wave_samples(wave) + cst_wave_num_samples(wave));
         out.sample_rate = cst_wave_sample_rate(wave);
     }
-    delete_wave(wave);
+    voice_library_->delete_wave(wave);
     return out;
 }
 
@@ -163,7 +253,8 @@ void FliteSpeaker::play(const std::u16string& text)
     if (wave.samples.empty()) {
         return;
     }
-    pa_simple* stream = open_stream(wave.sample_rate);
+    const SoundLibrary& sound = *sound_library_;
+    pa_simple* stream = open_stream(sound, wave.sample_rate);
     if (stream == nullptr) {
         std::lock_guard lock(mutex_);
         reason_ = no_audio_device;  // the sound server went away: the next screen says so
@@ -171,11 +262,11 @@ void FliteSpeaker::play(const std::u16string& text)
     }
     int error = 0;
     const std::size_t bytes = wave.samples.size() * sizeof(std::int16_t);
-    bool cut = pa_simple_write(stream, wave.samples.data(), bytes, &error) < 0;
+    bool cut = sound.pa_simple_write(stream, wave.samples.data(), bytes, &error) < 0;
     if (!cut) {
         // Wait for the word to be heard, or for "次へ" or the next word to cut it off.
         // The latency covers everything written and not yet heard: the whole word.
-        const pa_usec_t latency = pa_simple_get_latency(stream, &error);
+        const pa_usec_t latency = sound.pa_simple_get_latency(stream, &error);
         const auto length = std::chrono::milliseconds(1000 * static_cast<long long>(wave.samples.size()) /
                                                       wave.sample_rate);
         const auto wait = latency == static_cast<pa_usec_t>(-1)
@@ -185,11 +276,11 @@ void FliteSpeaker::play(const std::u16string& text)
         cut = wake_.wait_for(lock, wait, [this] { return quit_ || cut_; });
     }
     if (cut) {
-        pa_simple_flush(stream, &error);
+        sound.pa_simple_flush(stream, &error);
     } else {
-        pa_simple_drain(stream, &error);
+        sound.pa_simple_drain(stream, &error);
     }
-    pa_simple_free(stream);
+    sound.pa_simple_free(stream);
 }
 
 }  // namespace soramina

@@ -14,6 +14,9 @@ struct cst_voice_struct;
 
 namespace soramina {
 
+struct VoiceLibrary;
+struct SoundLibrary;
+
 // Speech as the offline flite engine renders it: mono 16-bit samples.
 struct Waveform {
     std::vector<std::int16_t> samples;
@@ -42,6 +45,8 @@ private:
     void run();
     void play(const std::u16string& text);
 
+    const VoiceLibrary* voice_library_;  // null: no voice
+    const SoundLibrary* sound_library_;  // null: no sound server client
     cst_voice_struct* voice_ = nullptr;
     std::mutex mutex_;
     std::condition_variable wake_;

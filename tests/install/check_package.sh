@@ -27,7 +27,7 @@ grep -q 'vocabulary drill' <<<"$description" || fail "the description has no Eng
 grep -q '英単語ドリル' <<<"$description" || fail "the description has no Japanese text"
 
 # Depends: the fonts, and a package for every shared library the program
-# links, as the machine that built it has them.
+# links or opens, as the machine that built it has them.
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_on() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (|].*//' | grep -qx "$1"; }
@@ -42,7 +42,9 @@ owner_of() {
     dpkg -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1 | grep . && return
   done
 }
-for library in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+# The offline voice and the sound server's client are opened at run time, not linked.
+opened_at_run_time="libflite_cmu_us_slt.so.1 libpulse-simple.so.0"
+for library in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }') $opened_at_run_time; do
   path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
   owner=$(owner_of "$path")
   if [ -z "$owner" ]; then

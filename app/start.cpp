@@ -1,0 +1,41 @@
+#include "app/start.hpp"
+
+#include <QApplication>
+
+#include <cstdio>
+
+#include "app/command_line.hpp"
+#include "app/program.hpp"
+#include "app/single_instance.hpp"
+
+namespace soramina {
+
+int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)>& before_start)
+{
+    if (const auto status = handle_command_line(argc, argv, stdout, stderr)) {
+        return *status;
+    }
+
+    // One program per user: a second start brings the first to the front and
+    // ends without opening a window or a connection to the display.
+    SingleInstance instance(SingleInstance::runtime_folder());
+    if (!instance.first()) {
+        constexpr int wait_ms = 3000;
+        if (!instance.ask_first_to_front(wait_ms)) {
+            std::fputs("soramina: すでに起動しているソラミナが応答しません。\n", stderr);
+        }
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    prepare_application(app);
+    instance.listen(bring_windows_to_front);
+    if (before_start) {
+        before_start(app);
+    }
+    Program program;
+    program.drill.start_up();
+    return QApplication::exec();
+}
+
+}  // namespace soramina
