@@ -37,10 +37,10 @@ void register_font_substitutions()
     QFont::insertSubstitutions(gothic_family, gothic_stand_ins);
     QFont::insertSubstitutions(pgothic_family, pgothic_stand_ins);
 
-    // Asked for by a name that is not installed, Qt has the system list fallback fonts
-    // for that name and again for the stand-in it settles on, once per script in the
-    // text: much of the splash's start-up. Asking for the installed stand-in draws the
-    // same font, and the fallback list is only looked up when a glyph is missing.
+    // Asked for by a name that is not installed, Qt asks the system for its list of
+    // fallback fonts for that name, and again for the stand-in it settles on, once per
+    // script in the text: much of the work before the splash shows. Asking for the
+    // installed stand-in draws the same font and reads that list only for a missing glyph.
     const QStringList installed = QFontDatabase::families();
     asked_families(FontFace::gothic) = families_to_ask(gothic_family, gothic_stand_ins, installed);
     asked_families(FontFace::pgothic) = families_to_ask(pgothic_family, pgothic_stand_ins, installed);
