@@ -34,9 +34,13 @@ QPixmap app_logo()
     return load_png("256");
 }
 
-QImage app_logo_image()
+QImage app_logo_image(QSize device_size)
 {
-    return load_png_image("256");
+    // The same steps as a label with scaled contents takes at its first paint: the
+    // pixmap's premultiplied format, then a smooth scale to the label's device size.
+    return load_png_image("256")
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace soramina

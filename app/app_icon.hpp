@@ -12,7 +12,8 @@ QIcon app_icon();
 
 // The same picture at 256 pixels, for the splash screen's logo.
 QPixmap app_logo();
-// The logo as an image: decoding it is safe on any thread.
-QImage app_logo_image();
+// The logo as a label scaling it to device_size draws it (premultiplied, smoothly
+// scaled), made ahead: decoding and scaling it are safe on any thread.
+QImage app_logo_image(QSize device_size);
 
 }  // namespace soramina

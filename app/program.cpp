@@ -4,17 +4,26 @@
 #include <QTimer>
 
 #include "app/app_icon.hpp"
+#include "screens/frm_splash.hpp"
 #include "screens/geometry.hpp"
 
 namespace soramina {
 namespace {
 
-// The logo is decoded on a second thread while the splash lays out its texts, the
-// longest part of the start-up; the splash takes it when it places the logo.
+// The logo is decoded and scaled to its place on a second thread while the splash
+// lays out its texts, the longest part of the start-up; the splash takes it when it
+// places the logo, and its first paint has nothing left to scale.
 std::function<QPixmap()> logo_decoded_meanwhile()
 {
-    std::shared_future<QImage> image = std::async(std::launch::async, [] { return app_logo_image(); }).share();
-    return [image] { return QPixmap::fromImage(image.get()); };
+    const qreal ratio = qApp->devicePixelRatio();
+    const QSize device_size = frmSplash::logo_size() * ratio;
+    std::shared_future<QImage> image =
+        std::async(std::launch::async, [device_size] { return app_logo_image(device_size); }).share();
+    return [image, ratio] {
+        QPixmap logo = QPixmap::fromImage(image.get());
+        logo.setDevicePixelRatio(ratio);
+        return logo;
+    };
 }
 
 constexpr int speaker_load_delay_ms = 500;

@@ -3,6 +3,9 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include "app/command_line.hpp"
 #include "app/program.hpp"
@@ -27,7 +30,13 @@ int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)
         return 0;
     }
 
+    // Reading the system's font configuration is the largest single step before the
+    // splash can be sized. It runs on a second thread while the application connects
+    // to the display, and is done before the toolkit asks for a font (fontconfig's
+    // set-up is safe to start from any thread).
+    std::thread font_configuration([] { FcInit(); });
     QApplication app(argc, argv);
+    font_configuration.join();
     prepare_application(app);
     instance.listen(bring_windows_to_front);
     if (before_start) {

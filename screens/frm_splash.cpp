@@ -40,7 +40,7 @@ frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
     auto* logo = new QLabel(frame1_);
     logo->setObjectName(QStringLiteral("imgLogo"));
     logo->setAccessibleName(QStringLiteral("ソラミナのアイコン"));
-    logo->setGeometry(twips_rect(360, 795, 1440, 1440));
+    logo->setGeometry(QRect(twips_rect(360, 795, 0, 0).topLeft(), logo_size()));
     logo->setScaledContents(true);
     logo->setPixmap(host.logo());
 

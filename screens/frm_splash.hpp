@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QTimer>
 
+#include "screens/geometry.hpp"
 #include "screens/screen_window.hpp"
 
 namespace soramina {
@@ -25,6 +26,8 @@ public:
     void form_load() override;
 
     static constexpr int timer_interval_ms = 6000;
+    // The logo's place on the screen, in logical pixels: the picture is made to fit it.
+    static QSize logo_size() { return twips_size(1440, 1440); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,9 +1,11 @@
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 
+#include "app/app_icon.hpp"
 #include "screen_test_support.hpp"
 #include "screens/frm_splash.hpp"
 
@@ -134,6 +136,27 @@ TEST_F(SplashTest, TimerClosesItWithoutInput)
     EXPECT_FALSE(clicked);
     EXPECT_TRUE(splash.isNull());
     EXPECT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Menu2});
+}
+
+// The start-up scales the logo ahead, off the main thread; the splash must still
+// draw exactly what a label scaling the full picture itself draws.
+TEST(SplashLogo, ScaledAheadDrawsTheSamePixelsAsTheLabelScalingTheFullPicture)
+{
+    const auto drawn = [](const QPixmap& picture) {
+        QLabel label;
+        label.setScaledContents(true);
+        label.setFixedSize(frmSplash::logo_size());
+        label.setPixmap(picture);
+        return label.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap ahead = QPixmap::fromImage(app_logo_image(frmSplash::logo_size() * ratio));
+    ahead.setDevicePixelRatio(ratio);
+    EXPECT_EQ(ahead.deviceIndependentSize().toSize(), frmSplash::logo_size());
+
+    const QImage from_full_picture = drawn(app_logo());
+    ASSERT_FALSE(from_full_picture.isNull());
+    EXPECT_EQ(drawn(ahead), from_full_picture);
 }
 
 }  // namespace
