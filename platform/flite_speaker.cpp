@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <memory>
 
 #include <flite/flite.h>
 #include <pulse/simple.h>
@@ -13,11 +14,6 @@ void unregister_cmu_us_slt(cst_voice* voice);
 }
 
 namespace soramina {
-
-// The voice and the sound server's client are opened the first time a speaker is made
-// (on the speech thread, after the splash is up), not linked: with the codecs the sound
-// client brings along they are some twenty libraries, and loading them at exec time made
-// every start about 12 ms slower. They stay loaded: flite keeps its voice in globals.
 namespace {
 
 template <typename Function>
@@ -29,8 +25,11 @@ bool find_symbol(void* library, const char* name, Function*& function)
 
 }  // namespace
 
+// The voice and the sound server's client are opened the first time a speaker is made
+// (on the speech thread, after the splash is up), not linked: with the codecs the sound
+// client brings along they are some twenty libraries, and loading them at exec time made
+// every start about 12 ms slower. They stay loaded: flite keeps its voice in globals.
 struct VoiceLibrary {
-    decltype(&::flite_init) flite_init = nullptr;
     decltype(&::register_cmu_us_slt) register_cmu_us_slt = nullptr;
     decltype(&::unregister_cmu_us_slt) unregister_cmu_us_slt = nullptr;
     decltype(&::flite_text_to_wave) flite_text_to_wave = nullptr;
@@ -40,11 +39,16 @@ struct VoiceLibrary {
     {
         // Its own dependencies (the flite core, lexicon and English rules) come with it.
         void* library = dlopen("libflite_cmu_us_slt.so.1", RTLD_NOW | RTLD_LOCAL);
-        return library != nullptr && find_symbol(library, "flite_init", flite_init) &&
-               find_symbol(library, "register_cmu_us_slt", register_cmu_us_slt) &&
-               find_symbol(library, "unregister_cmu_us_slt", unregister_cmu_us_slt) &&
-               find_symbol(library, "flite_text_to_wave", flite_text_to_wave) &&
-               find_symbol(library, "delete_wave", delete_wave);
+        decltype(&::flite_init) flite_init = nullptr;
+        if (library == nullptr || !find_symbol(library, "flite_init", flite_init) ||
+            !find_symbol(library, "register_cmu_us_slt", register_cmu_us_slt) ||
+            !find_symbol(library, "unregister_cmu_us_slt", unregister_cmu_us_slt) ||
+            !find_symbol(library, "flite_text_to_wave", flite_text_to_wave) ||
+            !find_symbol(library, "delete_wave", delete_wave)) {
+            return false;
+        }
+        flite_init();
+        return true;
     }
 };
 
@@ -70,32 +74,16 @@ struct SoundLibrary {
 
 namespace {
 
-// Null when the library or one of its functions is missing.
-const VoiceLibrary* voice_library()
+// Loaded by the first caller, once for the whole program; null when the library or one
+// of its functions is missing.
+template <typename Library>
+const Library* opened_once()
 {
-    static const VoiceLibrary* const loaded = [] {
-        auto* library = new VoiceLibrary;
-        if (library->load()) {
-            library->flite_init();
-            return static_cast<const VoiceLibrary*>(library);
-        }
-        delete library;
-        return static_cast<const VoiceLibrary*>(nullptr);
+    static const Library* const opened = [] {
+        auto library = std::make_unique<Library>();
+        return library->load() ? library.release() : nullptr;
     }();
-    return loaded;
-}
-
-const SoundLibrary* sound_library()
-{
-    static const SoundLibrary* const loaded = [] {
-        auto* library = new SoundLibrary;
-        if (library->load()) {
-            return static_cast<const SoundLibrary*>(library);
-        }
-        delete library;
-        return static_cast<const SoundLibrary*>(nullptr);
-    }();
-    return loaded;
+    return opened;
 }
 
 const std::u16string no_voice = u"英語の音声がありません。";
@@ -136,7 +124,7 @@ std::string ascii(std::u16string_view text)
 
 }  // namespace
 
-FliteSpeaker::FliteSpeaker() : voice_library_(voice_library()), sound_library_(sound_library())
+FliteSpeaker::FliteSpeaker() : voice_library_(opened_once<VoiceLibrary>()), sound_library_(opened_once<SoundLibrary>())
 {
     if (voice_library_ == nullptr) {
         reason_ = no_voice;
