@@ -44,12 +44,6 @@ export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_D
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 
-# Under AddressSanitizer the X keyboard library's bounded strndup of an unterminated
-# buffer is reported by strict string checks; that check stays off for the X session.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-fi
-
 QT_QPA_PLATFORM=xcb "$@"
 status=$?
 if [ "$status" -ne 0 ] && [ -s "$work/openbox.log" ]; then
