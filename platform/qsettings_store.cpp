@@ -1,21 +1,29 @@
 #include "platform/qsettings_store.hpp"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
-#include <QVariant>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
+
+#include "platform/ini_file.hpp"
 
 namespace soramina {
 namespace {
@@ -25,39 +33,7 @@ QString to_qstring(std::u16string_view text)
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
-// The application name is the organization and there is no application part,
-// so each application gets one file: <config folder>/<application>.ini.
-QSettings open_settings(std::u16string_view application)
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, to_qstring(application));
-}
-
-QString entry_path(std::u16string_view section, std::u16string_view key)
-{
-    return to_qstring(section) + u'/' + to_qstring(key);
-}
-
-// Gives the file a modification time later than after, as the file system
-// records it, and returns that time; an invalid time where that cannot be
-// done. Steps of whole and even seconds serve file systems whose clocks tick
-// that coarsely.
-QDateTime modified_after(const QString& file_name, const QDateTime& after)
-{
-    QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    for (const qint64 step_ms : {0, 1, 1000, 2000}) {
-        if (step_ms > 0 && !file.setFileTime(after.addMSecs(step_ms), QFileDevice::FileModificationTime)) {
-            return {};
-        }
-        const QDateTime modified = QFileInfo(file_name).lastModified();
-        if (modified > after) {
-            return modified;
-        }
-    }
-    return {};
-}
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 // What tells one holding of a lock file from the next: every holder creates
 // the file afresh. All zero while there is no file.
@@ -112,34 +88,268 @@ bool lock_unless_stuck(QLockFile& lock)
     }
 }
 
+
+// Why a save failed, for the line a teacher reads.
+struct Failure {
+    std::string reason;
+};
+
+Failure system_failure(int error) { return {std::strerror(error)}; }
+
+// Reads a whole file through its descriptor; false with errno set when it cannot.
+bool read_all(int fd, QByteArray& bytes)
+{
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes.append(buffer, got);
+    }
+}
+
+bool write_all(int fd, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = ::write(fd, at, static_cast<size_t>(left));
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (put == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        at += put;
+        left -= put;
+    }
+    return true;
+}
+
+// The folder and every missing folder above it, as QSettings made them.
+std::optional<Failure> make_folders(const QString& folder)
+{
+    const QByteArray path = encoded(folder);
+    struct stat status {};
+    if (::stat(path.constData(), &status) == 0) {
+        return S_ISDIR(status.st_mode) ? std::nullopt : std::optional<Failure>(system_failure(ENOTDIR));
+    }
+    if (errno != ENOENT) {
+        return system_failure(errno);
+    }
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder) {
+        if (auto failure = make_folders(parent)) {
+            return failure;
+        }
+    }
+    if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST) {
+        return system_failure(errno);
+    }
+    return std::nullopt;
+}
+
+qint64 milliseconds(const timespec& time) { return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Puts bytes in the place of the file at path: written to a new file in the same
+// folder, synced, read back and compared, then renamed over the old one, and the
+// folder synced. Until the rename nothing of the old file has changed; the new
+// file carries the old one's permissions, and a modification time later than the
+// old one's by at least a millisecond, so that a QSettings that has the old
+// contents in its cache sees that the file has changed.
+std::optional<Failure> replace_file(const QString& path, const QByteArray& bytes, const struct stat* old)
+{
+    const QString folder = QFileInfo(path).path();
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + QStringLiteral(".new") + QString::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::open(encoded(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    old != nullptr ? (old->st_mode & 07777) : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return system_failure(errno);
+        }
+    }
+    if (fd < 0) {
+        return system_failure(EEXIST);
+    }
+    Descriptor out(fd);
+    const QByteArray temporary_path = encoded(temporary);
+    const auto give_up = [&](int error) {
+        out.close();
+        ::unlink(temporary_path.constData());
+        return system_failure(error);
+    };
+
+    if (old != nullptr && ::fchmod(out.get(), old->st_mode & 07777) != 0) {
+        return give_up(errno);
+    }
+    if (!write_all(out.get(), bytes)) {
+        return give_up(errno);
+    }
+    struct stat written {};
+    if (::fstat(out.get(), &written) != 0) {
+        return give_up(errno);
+    }
+    if (old != nullptr && milliseconds(written.st_mtim) <= milliseconds(old->st_mtim)) {
+        const qint64 later = milliseconds(old->st_mtim) + 1;
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
+        if (::futimens(out.get(), times) != 0) {
+            return give_up(errno);
+        }
+    }
+    if (::fsync(out.get()) != 0) {
+        return give_up(errno);
+    }
+    if (::lseek(out.get(), 0, SEEK_SET) != 0) {
+        return give_up(errno);
+    }
+    QByteArray read_back;
+    if (!read_all(out.get(), read_back)) {
+        return give_up(errno);
+    }
+    if (read_back != bytes) {
+        return give_up(EIO);
+    }
+    if (!out.close()) {
+        const int error = errno;
+        ::unlink(temporary_path.constData());
+        return system_failure(error);
+    }
+    if (::rename(temporary_path.constData(), encoded(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_path.constData());
+        return system_failure(error);
+    }
+    // The rename itself survives a power cut only once the folder is synced. Some
+    // file systems cannot sync a folder at all; that is no failure of the save.
+    const Descriptor directory(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0 && ::fsync(directory.get()) != 0 && errno != EINVAL && errno != ENOTSUP &&
+        errno != EROFS) {
+        return system_failure(errno);
+    }
+    return std::nullopt;
+}
+
+// The save itself, once the locks are taken.
+std::optional<Failure> save_into(const QString& file_name, const QString& section, const QString& key,
+                                 const QString& value)
+{
+    // A link to the file elsewhere stays a link: its target is written.
+    QString path = file_name;
+    if (const QFileInfo info(file_name); info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
+        path = info.canonicalFilePath();
+    }
+    const QByteArray native = encoded(path);
+    struct stat old {};
+    bool existed = ::stat(native.constData(), &old) == 0;
+    if (!existed && errno != ENOENT) {
+        return system_failure(errno);
+    }
+    QByteArray contents;
+    if (existed) {
+        if (S_ISDIR(old.st_mode)) {
+            return system_failure(EISDIR);
+        }
+        if (!S_ISREG(old.st_mode)) {
+            return Failure{"通常のファイルではありません"};
+        }
+        // A file its owner made read-only stays unwritten, as any program leaves it.
+        if (::access(native.constData(), W_OK) != 0) {
+            return system_failure(errno);
+        }
+        const Descriptor in(::open(native.constData(), O_RDONLY | O_CLOEXEC));
+        if (in.get() < 0 || !read_all(in.get(), contents)) {
+            return system_failure(errno);
+        }
+    } else if (auto failure = make_folders(QFileInfo(path).path())) {
+        return failure;
+    }
+
+    const std::optional<QByteArray> edited = ini::with_value(contents, section, key, value);
+    if (!edited) {
+        return Failure{"ファイルの書き方を読み取れないため、書き換えませんでした"};
+    }
+    return replace_file(path, *edited, existed ? &old : nullptr);
+}
+
 }  // namespace
+
+QString QSettingsStore::file_name(std::u16string_view application)
+{
+    // The application name is the organization and there is no application part,
+    // so each application gets one file: <config folder>/<application>.ini.
+    const QString name = QSettings(QSettings::IniFormat, QSettings::UserScope, to_qstring(application)).fileName();
+    // Without HOME Qt takes "/" for the home folder, which a pupil cannot write.
+    if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") &&
+        QDir::cleanPath(QFileInfo(name).path()) == QStringLiteral("/.config")) {
+        if (const passwd* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr &&
+                                                           account->pw_dir[0] == '/') {
+            return QDir::cleanPath(QFile::decodeName(account->pw_dir) + QStringLiteral("/.config/")) + u'/' +
+                   QFileInfo(name).fileName();
+        }
+    }
+    return name;
+}
 
 std::u16string QSettingsStore::get_setting(std::u16string_view application, std::u16string_view section,
                                            std::u16string_view key)
 {
-    QSettings settings = open_settings(application);
-    const QVariant value = settings.value(entry_path(section, key));
-    // An unquoted value with commas in it, as a hand-edited file may hold, comes
-    // back as a list, which toString() would turn into "". Keep it as text.
-    if (value.metaType().id() == QMetaType::QStringList) {
-        return value.toStringList().join(u", ").toStdU16String();
+    // Read afresh each time: another program may have saved since.
+    const Descriptor in(::open(encoded(file_name(application)).constData(), O_RDONLY | O_CLOEXEC));
+    QByteArray contents;
+    if (in.get() < 0 || !read_all(in.get(), contents)) {
+        return {};
     }
-    return value.toString().toStdU16String();
+    return ini::read(contents, to_qstring(section), to_qstring(key)).value_or(QString()).toStdU16String();
 }
 
-void QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section,
+bool QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section,
                                   std::u16string_view key, std::u16string_view value)
 {
-    // QSettings rereads the file before writing it only when the file's size or
-    // modification time (to the millisecond) differs from those of the copy it
-    // holds. Another program's save can match both: within one tick of the
-    // file system's clock, or when it lands between QSettings reading the file
-    // and asking for its size and time. Writing the stale copy would drop that
-    // save. So saves take turns, and each marks the file with a time that no
-    // copy can hold, which makes QSettings read it afresh, and leaves it with
-    // a later time still, for the next save to do the same.
-    const QString file_name = open_settings(application).fileName();
-    QLockFile turn(file_name + QStringLiteral(".turn"));
+    const QString file = file_name(application);
+    const auto fail = [&](const std::string& reason) {
+        if (report_ != nullptr) {
+            std::fprintf(report_, "soramina: 点数を保存できませんでした: %s: %s\n", encoded(file).constData(),
+                         reason.c_str());
+            std::fflush(report_);
+        }
+        return false;
+    };
+
+    // Saves take turns, so that one never starts from a file that another is
+    // about to replace.
+    QLockFile turn(file + QStringLiteral(".turn"));
     // A program killed between creating a lock file and writing its process id
     // into it leaves the file empty, and QLockFile takes such a file for a
     // live lock until it is this old. A lock that a live program holds is safe
@@ -148,60 +358,28 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     constexpr int abandoned_after_ms = 2000;
     turn.setStaleLockTime(abandoned_after_ms);
     // Where no lock can be made at all (no config folder yet, a read-only
-    // one), the file cannot be written either, or QSettings creates the
-    // folder; QSettings reports which below. Only a lock held elsewhere stops
-    // the save here: it fails as any failed write does, the new value lost,
-    // the file keeping everything it held, and the program going on.
+    // one), the save finds out why for itself below. Only a lock held
+    // elsewhere stops it here.
     if (!lock_unless_stuck(turn) && turn.error() == QLockFile::LockFailedError) {
-        return;
+        return fail("ほかのプログラムが " + std::string(encoded(turn.fileName()).constData()) + " を " +
+                    std::to_string(lock_wait_ms / 1000) + " 秒たっても放しません");
     }
-    // Every save takes its turn first, so a lock file of QSettings' own found
-    // now was left by a program that died in the middle of a save, and an
-    // empty one would hold QSettings up for half a minute. The removal still
-    // spares a lock that a live program holds.
-    QLockFile settings_lock(file_name + QStringLiteral(".lock"));
+    // QSettings' own lock, for any program that writes the file through QSettings
+    // (earlier versions of this one). Every save takes its turn first, so a lock
+    // file of QSettings' found now was left by a program that died in the middle
+    // of a save; the removal still spares a lock that a live program holds.
+    QLockFile settings_lock(file + QStringLiteral(".lock"));
     settings_lock.removeStaleLockFile();
-    // QSettings waits on its lock without end. What the removal left is held
-    // by a live program that does not take turns, or cannot be removed (a
-    // folder): wait for it here, and let it go again just before QSettings
-    // takes it.
     settings_lock.setStaleLockTime(abandoned_after_ms);
-    if (lock_unless_stuck(settings_lock)) {
-        settings_lock.unlock();
-    } else if (settings_lock.error() == QLockFile::LockFailedError) {
-        return;
+    if (!lock_unless_stuck(settings_lock) && settings_lock.error() == QLockFile::LockFailedError) {
+        return fail("ほかのプログラムが " + std::string(encoded(settings_lock.fileName()).constData()) + " を " +
+                    std::to_string(lock_wait_ms / 1000) + " 秒たっても放しません");
     }
 
-    QDateTime marked;
-    if (const QDateTime found = QFileInfo(file_name).lastModified(); found.isValid()) {
-        marked = modified_after(file_name, found);
+    if (const std::optional<Failure> failure = save_into(file, to_qstring(section), to_qstring(key), to_qstring(value))) {
+        return fail(failure->reason);
     }
-
-    QSettings settings = open_settings(application);
-    const QString path = entry_path(section, key);
-    const bool existed = settings.contains(path);
-    const QVariant previous = settings.value(path);
-
-    settings.setValue(path, to_qstring(value));
-    settings.sync();
-
-    // FormatError only reports lines of the old file that could not be parsed;
-    // the file has still been rewritten with everything that could. Only
-    // AccessError means the new file was not written.
-    if (settings.status() != QSettings::AccessError) {
-        if (marked.isValid()) {
-            modified_after(file_name, marked);
-        }
-        return;
-    }
-    // QSettings keeps an unwritten change pending in its per-process cache of
-    // the file, so later reads would show a value that is not on disk. Put
-    // back what the store held before.
-    if (existed) {
-        settings.setValue(path, previous);
-    } else {
-        settings.remove(path);
-    }
+    return true;
 }
 
 }  // namespace soramina

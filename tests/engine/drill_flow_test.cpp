@@ -403,11 +403,17 @@ TEST_F(DrillFlow, FailedWriteCostsOnlyTheNewScore)
 {
     choose_lesson(8);
     play("RRRRR");
+    EXPECT_EQ(host.score_saved, true);
     store.fail_writes = true;
     host.retry(false);
     play("WWWWW");
     EXPECT_EQ(host.current(), ScreenKind::frmSeiseki);
+    EXPECT_EQ(host.score_saved, false) << "the failed save must be reported";
     EXPECT_EQ(record(u"je", u"pr08"), u"100:");
+    // A review stores nothing, so nothing can fail.
+    host.review(false);
+    play("RRRRR");
+    EXPECT_EQ(host.score_saved, true);
 }
 
 }  // namespace

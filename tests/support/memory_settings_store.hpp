@@ -18,13 +18,15 @@ public:
         return found == values.end() ? std::u16string{} : found->second;
     }
 
-    void save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
+    bool save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
                       std::u16string_view value) override
     {
         ++write_count;
-        if (!fail_writes) {
-            values[address(application, section, key)] = std::u16string(value);
+        if (fail_writes) {
+            return false;
         }
+        values[address(application, section, key)] = std::u16string(value);
+        return true;
     }
 
     using Address = std::tuple<std::u16string, std::u16string, std::u16string>;

@@ -53,7 +53,7 @@ public:
             break;
         case ScreenKind::frmSeiseki:
             results = drill_->results_view();
-            drill_->store_score_if_qualifies(results->score);
+            score_saved = drill_->store_score_if_qualifies(results->score);
             break;
         default:
             break;
@@ -142,6 +142,8 @@ public:
     ChoiceRecord choices;
     std::optional<AnswerView> answer_shown;
     std::optional<ResultsView> results;
+    // What the last results screen's save reported (true also when nothing was to be stored).
+    std::optional<bool> score_saved;
     std::vector<int> asked;              // question_no of every question screen opened
     std::function<void()> during_modal;  // runs while a modal screen is open
 
