@@ -1,5 +1,6 @@
 #include "screens/frm_seiseki.hpp"
 
+#include <QAccessible>
 #include <QEvent>
 
 #include "screens/qt_screen_host.hpp"
@@ -36,6 +37,13 @@ frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text1_->installEventFilter(this);
+
+    // Free space between "メニューへ" and "再  挑  戦"; shown only when a save fails.
+    lbl_not_saved_ = add_label(this, "lblNotSaved", twips_rect(1755, 1320, 4665, 495),
+                               screen_font(FontFace::pgothic, 9, true), Qt::AlignLeft | Qt::AlignVCenter,
+                               QStringLiteral("点数を保存できませんでした。先生に知らせてください。"));
+    lbl_not_saved_->setWordWrap(true);
+    lbl_not_saved_->hide();
 
     check1_ = new QCheckBox(QStringLiteral("１問ずつ答え合わせ"), this);
     check1_->setObjectName(QStringLiteral("Check1"));
@@ -75,8 +83,25 @@ void frmSeiseki::form_load()
     text1_->setPlainText(qstr(view.log_text));
     command1_->setText(QStringLiteral("メニューへ"));
     command1_->setFocus();
+    lbl_not_saved_->hide();
     // Stored once the screen is painted, and in any case before the pupil's next input is handled.
-    host_.before_next_input([this, score = view.score] { drill_.store_score_if_qualifies(score); });
+    host_.before_next_input([this, score = view.score] {
+        if (!drill_.store_score_if_qualifies(score) && !is_closed()) {
+            show_save_failed();
+        }
+    });
+}
+
+void frmSeiseki::show_save_failed()
+{
+    lbl_not_saved_->show();
+    // The screen may have been announced already: say it again with the message.
+    set_spoken_summary(without_layout_spaces(label3_->text()) + QLatin1Char(' ') + label5_->text() +
+                       QLatin1Char(' ') + lbl_not_saved_->text());
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleEvent alert(lbl_not_saved_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 void frmSeiseki::form_unload()

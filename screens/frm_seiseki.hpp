@@ -21,6 +21,8 @@ protected:
 
 private:
     bool ticked() const { return check1_->isChecked(); }
+    // Tells the pupil, on the screen and to a screen reader, that the score was not saved.
+    void show_save_failed();
 
     QLabel* label2_;
     QLabel* label3_;
@@ -30,6 +32,7 @@ private:
     QPushButton* command3_;
     QPlainTextEdit* text1_;
     QCheckBox* check1_;
+    QLabel* lbl_not_saved_;
 };
 
 }  // namespace soramina
