@@ -1,5 +1,6 @@
 #include "platform/ini_file.hpp"
 
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <vector>
@@ -63,6 +64,9 @@ bool next_line(const QByteArray& d, qsizetype& pos, Line& line)
                 while (i < n && !is_line_end(d[i])) {
                     ++i;
                 }
+                while (i < n && is_blank(d[i])) {
+                    ++i;
+                }
                 start = i;
             } else if (!quoted) {
                 --i;
@@ -90,27 +94,31 @@ int hex_value(char c)
     return -1;
 }
 
-// Section and key names: "%XX" and "%UXXXX" are characters, "\" is "/".
+// Section and key names, UTF-8 with blanks around them dropped: "%XX" and
+// "%UXXXX" are characters, "\" is "/".
 QString unescape_name(const QByteArray& d, qsizetype from, qsizetype to)
 {
+    const QString raw = QString::fromUtf8(d.mid(from, to - from).trimmed());
     QString name;
-    qsizetype i = from;
-    while (i < to) {
-        const char c = d[i];
-        if (c == '\\') {
+    qsizetype i = 0;
+    const qsizetype n = raw.size();
+    while (i < n) {
+        const char16_t c = raw[i].unicode();
+        if (c == u'\\') {
             name += u'/';
             ++i;
             continue;
         }
-        if (c == '%' && i + 1 < to) {
-            const bool wide = d[i + 1] == 'U';
+        if (c == u'%' && i + 1 < n) {
+            const bool wide = raw[i + 1] == u'U';
             const qsizetype digits_at = i + (wide ? 2 : 1);
             const int digits = wide ? 4 : 2;
-            if (digits_at + digits <= to) {
+            if (digits_at + digits <= n) {
                 int code = 0;
                 bool ok = true;
                 for (int k = 0; k < digits && ok; ++k) {
-                    const int v = hex_value(d[digits_at + k]);
+                    const char16_t digit = raw[digits_at + k].unicode();
+                    const int v = digit < 0x80 ? hex_value(static_cast<char>(digit)) : -1;
                     ok = v >= 0;
                     code = code * 16 + v;
                 }
@@ -121,7 +129,7 @@ QString unescape_name(const QByteArray& d, qsizetype from, qsizetype to)
                 }
             }
         }
-        name += QChar::fromLatin1(c);
+        name += raw[i];
         ++i;
     }
     return name;
@@ -145,6 +153,9 @@ QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
     bool was_quoted = false;
     qsizetype chop_limit = 0;
     qsizetype i = from;
+    // One decoder for the whole value: a character cut by an escape or a quote
+    // is joined up, and a cut one at the very end is dropped.
+    QStringDecoder from_utf8(QStringDecoder::Utf8);
 
     const auto skip_blanks = [&] {
         while (i < to && (d[i] == ' ' || d[i] == '\t')) {
@@ -223,7 +234,7 @@ QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
             while (j < to && d[j] != '\\' && d[j] != '"' && d[j] != ',') {
                 ++j;
             }
-            text += QString::fromUtf8(d.constData() + i, j - i);
+            text += from_utf8(QByteArrayView(d.constData() + i, j - i));
             i = j;
         }
     }
@@ -279,7 +290,7 @@ Parsed parse(const QByteArray& d)
         if (d[line.begin] == '[') {
             const qsizetype close = d.indexOf(']', line.begin);
             const qsizetype name_end = close >= 0 && close < line.end ? close : line.end;
-            QByteArray name = d.mid(line.begin + 1, name_end - line.begin - 1).trimmed();
+            const QByteArray name = d.mid(line.begin + 1, name_end - line.begin - 1).trimmed();
             Header header{line, {}};
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
                 header.name.clear();
@@ -294,10 +305,7 @@ Parsed parse(const QByteArray& d)
         if (line.equals < 0) {
             continue;  // not an entry; QSettings skips it too
         }
-        qsizetype key_end = line.equals;
-        while (key_end > line.begin && (d[key_end - 1] == ' ' || d[key_end - 1] == '\t')) {
-            --key_end;
-        }
+        const qsizetype key_end = line.equals;
         Entry entry{line, {}, static_cast<int>(parsed.headers.size()) - 1};
         const QString section = entry.header < 0 ? QString() : parsed.headers.back().name;
         const QString key = unescape_name(d, line.begin, key_end);
@@ -466,7 +474,12 @@ std::optional<QByteArray> with_value(const QByteArray& file, const QString& sect
         while (value_begin < target->line.end && (file[value_begin] == ' ' || file[value_begin] == '\t')) {
             ++value_begin;
         }
-        edited.replace(value_begin, target->line.end - value_begin, encoded);
+        // Blanks before a comment on the same line stay with the comment.
+        qsizetype value_end = target->line.end;
+        while (value_end > value_begin && (file[value_end - 1] == ' ' || file[value_end - 1] == '\t')) {
+            --value_end;
+        }
+        edited.replace(value_begin, value_end - value_begin, encoded);
     } else {
         // After the last line of the section's last appearance, else a new section.
         int last_header = -1;

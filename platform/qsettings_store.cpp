@@ -361,8 +361,8 @@ bool QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // one), the save finds out why for itself below. Only a lock held
     // elsewhere stops it here.
     if (!lock_unless_stuck(turn) && turn.error() == QLockFile::LockFailedError) {
-        return fail("ほかのプログラムが " + std::string(encoded(turn.fileName()).constData()) + " を " +
-                    std::to_string(lock_wait_ms / 1000) + " 秒たっても放しません");
+        return fail("ロック " + std::string(encoded(turn.fileName()).constData()) + " が " +
+                    std::to_string(lock_wait_ms / 1000) + " 秒待っても空きません");
     }
     // QSettings' own lock, for any program that writes the file through QSettings
     // (earlier versions of this one). Every save takes its turn first, so a lock
@@ -372,8 +372,8 @@ bool QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     settings_lock.removeStaleLockFile();
     settings_lock.setStaleLockTime(abandoned_after_ms);
     if (!lock_unless_stuck(settings_lock) && settings_lock.error() == QLockFile::LockFailedError) {
-        return fail("ほかのプログラムが " + std::string(encoded(settings_lock.fileName()).constData()) + " を " +
-                    std::to_string(lock_wait_ms / 1000) + " 秒たっても放しません");
+        return fail("ロック " + std::string(encoded(settings_lock.fileName()).constData()) + " が " +
+                    std::to_string(lock_wait_ms / 1000) + " 秒待っても空きません");
     }
 
     if (const std::optional<Failure> failure = save_into(file, to_qstring(section), to_qstring(key), to_qstring(value))) {
