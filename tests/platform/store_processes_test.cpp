@@ -10,17 +10,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,9 +141,11 @@ protected:
         save_here(u"rec_je", u"pr16", u" 60: 50: 40: 30: 20:");
     }
 
-    static std::unique_ptr<QProcess> start_writer(const QStringList& arguments)
+    static std::unique_ptr<QProcess> start_writer(const QStringList& arguments,
+                                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         auto writer = std::make_unique<QProcess>();
+        writer->setProcessEnvironment(environment);
         writer->setProgram(QStringLiteral(STORE_WRITER_PATH));
         writer->setArguments(arguments);
         writer->start();
@@ -448,6 +455,146 @@ TEST_F(StoreProcessesTest, ASaveThatCannotGetTheLockFailsAndKeepsEveryRecord)
         Snapshot expected = before;
         expected.values[record_key(u"je", 2)] = " 70: 85:";
         EXPECT_EQ(read_back().values, expected.values);
+    }
+}
+
+// --- A disk too full for the new file -----------------------------------------
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+struct FileState {
+    QByteArray bytes;
+    timespec modified{};
+    ino_t inode = 0;
+    bool operator==(const FileState& other) const
+    {
+        return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && inode == other.inode;
+    }
+};
+
+FileState state_of(const QString& path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return {file_bytes(path), status.st_mtim, status.st_ino};
+}
+
+// A teacher's file: a comment, records of both directions, notes of her own, CRLF
+// line ends; some 5 KB, as a file in use for a year is.
+QByteArray teachers_file()
+{
+    QByteArray file = "; 1年3組 出席番号12\r\n[rec_je]\r\n";
+    for (int lesson = 1; lesson <= 16; ++lesson) {
+        file += "pr" + QByteArray::number(lesson).rightJustified(2, '0') + "=\"" +
+                (lesson == 7 ? QByteArray(" 85:") : QByteArray("  5:100: 85: 90: 70:")) + "\"\r\n";
+    }
+    file += "\r\n[rec_ej]\r\npr01=\" 70:\"\r\n\r\n[notes]\r\n";
+    for (int i = 0; file.size() < 5400; ++i) {
+        file += "n" + QByteArray::number(i) + "=\"先生のメモ " + QByteArray::number(i) + "\"\r\n";
+    }
+    return file;
+}
+
+// Files this process may write grow no further than the limit: the new file is cut
+// short as on a full disk. The old file must stay as it was, byte for byte, and no
+// later read may write anything.
+TEST_F(StoreProcessesTest, ASaveCutShortByAFullDiskLeavesTheOldFileByteForByte)
+{
+    const QString ini = config_ + u'/' + ini_name;
+    const QByteArray before = teachers_file();
+    const qint64 new_size = before.size() + 4;  // " 60:" in front of lesson 7's " 85:"
+    struct Case {
+        const char* name;
+        qint64 limit;
+    };
+    const Case cases[] = {
+        {"one byte short", new_size - 1},
+        {"cut after 2 KB", 2048},
+        {"nothing can be written", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(ini);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(before), before.size());
+        }
+        const FileState old = state_of(ini);
+
+        auto writer = start_writer({QStringLiteral("--file-size-limit"), QString::number(c.limit), QStringLiteral("once"),
+                                    config_, QStringLiteral("je"), QStringLiteral("7"), QStringLiteral("60")});
+        ASSERT_TRUE(prints(*writer, "not saved"));
+        ASSERT_TRUE(ends_well(*writer));
+        const QString said = QString::fromUtf8(writer->readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("点数を保存できませんでした: ") + ini + QStringLiteral(": ") +
+                                  QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << said.toStdString();
+        EXPECT_TRUE(state_of(ini) == old) << "the file changed";
+        EXPECT_EQ(QDir(config_).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")), QStringList{})
+            << "the cut-short new file was left behind";
+
+        // Later reads, in another program and in this one, find the old record and
+        // write nothing.
+        auto reader = start_writer({QStringLiteral("read"), config_, QStringLiteral("rec_je"), QStringLiteral("pr07")});
+        ASSERT_TRUE(prints(*reader, "[ 85:]"));
+        ASSERT_TRUE(ends_well(*reader));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_);
+        EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 85:");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(state_of(ini) == old) << "a read rewrote the file";
+    }
+
+    // With room again the save goes through, changing that one line only.
+    auto writer = start_writer({QStringLiteral("once"), config_, QStringLiteral("je"), QStringLiteral("7"),
+                                QStringLiteral("60")});
+    ASSERT_TRUE(prints(*writer, "saved"));
+    ASSERT_TRUE(ends_well(*writer));
+    QByteArray expected = before;
+    expected.replace("pr07=\" 85:\"", "pr07=\" 60: 85:\"");
+    EXPECT_EQ(file_bytes(ini).toStdString(), expected.toStdString());
+}
+
+// With neither HOME nor XDG_CONFIG_HOME set, Qt puts the file under "/", which a
+// pupil cannot write: the store takes the home folder from the password database.
+TEST(StoreFile, WithoutHomeItIsInTheAccountsHomeFolder)
+{
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const QString from_database = QDir::cleanPath(QFile::decodeName(account->pw_dir)) +
+                                  QStringLiteral("/.config/kavora_vexotazu.ini");
+    struct Case {
+        const char* name;
+        QStringList unset;
+        std::map<QString, QString> set;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"neither set", {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME")}, {}, from_database},
+        {"both empty", {}, {{QStringLiteral("HOME"), {}}, {QStringLiteral("XDG_CONFIG_HOME"), {}}}, from_database},
+        {"HOME set", {QStringLiteral("XDG_CONFIG_HOME")}, {{QStringLiteral("HOME"), QStringLiteral("/tmp/pupil")}},
+         QStringLiteral("/tmp/pupil/.config/kavora_vexotazu.ini")},
+        {"XDG_CONFIG_HOME set", {QStringLiteral("HOME")}, {{QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp/cfg")}},
+         QStringLiteral("/tmp/cfg/kavora_vexotazu.ini")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : c.unset) {
+            environment.remove(name);
+        }
+        for (const auto& [name, value] : c.set) {
+            environment.insert(name, value);
+        }
+        QProcess writer;
+        writer.setProcessEnvironment(environment);
+        writer.start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("where")});
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        EXPECT_EQ(QString::fromLocal8Bit(writer.readAllStandardOutput()).trimmed().toStdString(), c.expected.toStdString());
     }
 }
 

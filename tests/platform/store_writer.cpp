@@ -13,7 +13,18 @@
 //     first one, for a test that kills it.
 //
 //   store_writer [options] once <config> <suffix> <lesson> <first>
-//     Reads the record, then stores score number first.
+//     Reads the record, then stores score number first; prints "saved" or
+//     "not saved".
+//
+//   store_writer [options] set <config> <section> <key> <value>
+//     Saves value at section/key through the store's save_setting and prints
+//     "saved" or "not saved".
+//
+//   store_writer [options] read <config> <section> <key>
+//     Prints the value the store reads at section/key, in brackets.
+//
+//   store_writer where
+//     Prints the file the store uses, from the environment alone.
 //
 //   store_writer hold <lock-file>
 //     Takes the lock file as the store's saves take theirs, prints "held" and
@@ -28,10 +39,22 @@
 //   --pause-after-first-read <go-file>
 //     Right after QSettings has first read the settings file, before it asks
 //     for the file's size and time, prints "paused" and waits for <go-file>.
+//   --file-size-limit <bytes>
+//     Files this process writes cannot grow beyond bytes (RLIMIT_FSIZE, with
+//     SIGXFSZ ignored): a write that would cross it is cut short, as on a
+//     full disk.
+//   --as-user <name>
+//     When started as root, runs as that account instead (its user and group),
+//     so that permission bits hold.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QLockFile>
@@ -110,9 +133,13 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: store_writer [--whole-second-clock] [--pause-after-first-read <go-file>]\n"
+                 "         [--file-size-limit <bytes>] [--as-user <name>]\n"
                  "         race <config> <suffix> <lesson> <first> <count> <go-file>\n"
                  "       | loop <config> <suffix> <lesson> <first> <count>\n"
                  "       | once <config> <suffix> <lesson> <first>\n"
+                 "       | set <config> <section> <key> <value>\n"
+                 "       | read <config> <section> <key>\n"
+                 "       | where\n"
                  "       | hold <lock-file>\n");
     return 2;
 }
@@ -127,6 +154,24 @@ int main(int argc, char** argv)
             whole_second_clock = true;
         } else if (std::strcmp(argv[at], "--pause-after-first-read") == 0 && at + 1 < argc) {
             pause_go_file = argv[++at];
+        } else if (std::strcmp(argv[at], "--file-size-limit") == 0 && at + 1 < argc) {
+            const rlimit limit{static_cast<rlim_t>(std::stoll(argv[++at])), RLIM_INFINITY};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                std::perror("setrlimit");
+                return 2;
+            }
+        } else if (std::strcmp(argv[at], "--as-user") == 0 && at + 1 < argc) {
+            const passwd* account = ::getpwnam(argv[++at]);
+            if (account == nullptr) {
+                std::fprintf(stderr, "no account %s\n", argv[at]);
+                return 2;
+            }
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(account->pw_gid) != 0 ||
+                                     ::setuid(account->pw_uid) != 0)) {
+                std::perror("dropping to the account");
+                return 2;
+            }
         } else {
             return usage();
         }
@@ -144,6 +189,29 @@ int main(int argc, char** argv)
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
+    }
+    if (mode == "where" && left == 1) {
+        LessonCatalogue catalogue;
+        init_product_info(catalogue);
+        std::puts(QSettingsStore::file_name(settings_application(catalogue.product_info)).toLocal8Bit().constData());
+        return 0;
+    }
+    if ((mode == "set" && left == 5) || (mode == "read" && left == 4)) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::cleanPath(QString::fromLocal8Bit(argv[at + 1])));
+        LessonCatalogue catalogue;
+        init_product_info(catalogue);
+        QSettingsStore store;
+        const std::u16string application = settings_application(catalogue.product_info);
+        const std::u16string section = QString::fromLocal8Bit(argv[at + 2]).toStdU16String();
+        const std::u16string key = QString::fromLocal8Bit(argv[at + 3]).toStdU16String();
+        if (mode == "read") {
+            std::printf("[%s]\n", utf8(store.get_setting(application, section, key)).c_str());
+        } else {
+            const bool saved =
+                store.save_setting(application, section, key, QString::fromLocal8Bit(argv[at + 4]).toStdU16String());
+            std::puts(saved ? "saved" : "not saved");
+        }
+        return 0;
     }
     if (!((mode == "race" && left == 7) || (mode == "loop" && left == 6) || (mode == "once" && left == 5))) {
         return usage();
@@ -179,7 +247,7 @@ int main(int argc, char** argv)
 
     std::u16string expected = store.get_setting(application, section, key);
     if (mode == "once") {
-        save_score(store, info, lesson, suffix, score(first));
+        std::puts(save_score(store, info, lesson, suffix, score(first)) ? "saved" : "not saved");
         return 0;
     }
 
