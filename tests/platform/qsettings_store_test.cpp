@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,11 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -361,17 +365,18 @@ struct WriteFault {
     Fault fault;
     bool needs_a_file;  // breaks only a file that already exists
     bool file_stays;    // the old file stays where it was, readable
+    int error;          // the reason the teacher is given
 };
 
 void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
 
 const WriteFault write_faults[] = {
-    {"ConfigFolderUnderRegularFile", Fault::config_folder_under_regular_file, false, false},
-    {"SettingsFileIsDirectory", Fault::settings_file_is_directory, false, false},
-    {"ConfigFolderReadOnly", Fault::config_folder_read_only, false, true},
-    {"SettingsFileReadOnly", Fault::settings_file_read_only, true, true},
-    {"ConfigFolderImmutable", Fault::config_folder_immutable, false, true},
-    {"SettingsFileImmutable", Fault::settings_file_immutable, true, true},
+    {"ConfigFolderUnderRegularFile", Fault::config_folder_under_regular_file, false, false, ENOTDIR},
+    {"SettingsFileIsDirectory", Fault::settings_file_is_directory, false, false, EISDIR},
+    {"ConfigFolderReadOnly", Fault::config_folder_read_only, false, true, EACCES},
+    {"SettingsFileReadOnly", Fault::settings_file_read_only, true, true, EACCES},
+    {"ConfigFolderImmutable", Fault::config_folder_immutable, false, true, EPERM},
+    {"SettingsFileImmutable", Fault::settings_file_immutable, true, true, EPERM},
 };
 
 class FailedWrite : public QSettingsStoreTest,
@@ -396,9 +401,20 @@ protected:
             break;
         case Fault::config_folder_read_only:
         case Fault::settings_file_read_only:
+            // Root writes through permission bits: the saves then run as an
+            // ordinary account that owns the folder and the file.
             if (::geteuid() == 0) {
-                skip_reason = QStringLiteral("root writes through permission bits");
-                return;
+                const passwd* nobody = ::getpwnam("nobody");
+                if (nobody == nullptr) {
+                    skip_reason = QStringLiteral("running as root, and there is no account \"nobody\" to save as");
+                    return;
+                }
+                for (const QString& path : {temp_.path(), temp_.filePath(QStringLiteral("home")), config_, ini_path()}) {
+                    if (QFileInfo::exists(path)) {
+                        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+                    }
+                }
+                writer_options_ = {QStringLiteral("--as-user"), QStringLiteral("nobody")};
             }
             if (fault == Fault::config_folder_read_only) {
                 ASSERT_TRUE(QFile::setPermissions(config_, QFile::ReadOwner | QFile::ExeOwner));
@@ -418,6 +434,26 @@ protected:
         }
         }
     }
+
+    // Saves in a program of its own, as the options of apply() say: prints
+    // whether it saved; what it said on stderr goes to said.
+    bool save_elsewhere(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                        QString& said)
+    {
+        QProcess writer;
+        writer.start(QStringLiteral(STORE_WRITER_PATH),
+                     writer_options_ + QStringList{QStringLiteral("set"), config_, QString::fromStdU16String(std::u16string(section)),
+                                                   QString::fromStdU16String(std::u16string(key)),
+                                                   QString::fromStdU16String(std::u16string(value))});
+        EXPECT_TRUE(writer.waitForFinished(30000));
+        EXPECT_EQ(writer.exitCode(), 0);
+        said += QString::fromUtf8(writer.readAllStandardError());
+        const QByteArray printed = writer.readAllStandardOutput().trimmed();
+        EXPECT_TRUE(printed == "saved" || printed == "not saved") << printed.toStdString();
+        return printed == "saved";
+    }
+
+    QStringList writer_options_;
 };
 
 TEST_P(FailedWrite, CostsOnlyTheNewValue)
@@ -456,8 +492,13 @@ TEST_P(FailedWrite, CostsOnlyTheNewValue)
         }
     }
 
-    EXPECT_NO_THROW(save(u"rec_je", u"pr01", u" 60: 85:"));  // replaces a record
-    EXPECT_NO_THROW(save(u"rec_je", u"pr03", u" 40:"));      // adds one
+    QString said;
+    EXPECT_FALSE(save_elsewhere(u"rec_je", u"pr01", u" 60: 85:", said));  // replaces a record
+    EXPECT_FALSE(save_elsewhere(u"rec_je", u"pr03", u" 40:", said));      // adds one
+    // One line each for a teacher: the file and the reason.
+    const QString line = QStringLiteral("soramina: 点数を保存できませんでした: ") + ini_path() + QStringLiteral(": ") +
+                         QString::fromLocal8Bit(std::strerror(fault.error)) + u'\n';
+    EXPECT_EQ(said.toStdString(), (line + line).toStdString());
 
     for (std::size_t i = 0; i < held.size(); ++i) {
         SCOPED_TRACE(utf8(addresses[i].section) + "/" + utf8(addresses[i].key));
