@@ -1,0 +1,154 @@
+"""A lesson finished where the score cannot be saved: a disk with no room left, a folder that
+cannot be written. The score file keeps every byte it had, the results screen tells the pupil
+(and a screen reader) that the score was not saved, a line on stderr tells a teacher which file
+and why, and the drill goes on. Once the fault is gone, the next score is saved next to the
+old ones."""
+
+import errno
+import hashlib
+import os
+import subprocess
+
+import pytest
+
+from harness import INI_NAME, MENU, row_scores, wait_until
+
+JE = 0
+LESSON = 8  # five words
+NOT_SAVED = "点数を保存できませんでした。先生に知らせてください。"
+# A pupil's file after a few lessons.
+ORDINARY = (b'[rec_je]\npr01=" 85:"\npr02="  5:100: 85:"\npr08=" 60: 40:"\n\n'
+            b'[rec_ej]\npr01=" 70:"\npr08="100: 90: 80:"\n')
+
+
+def fingerprint(path):
+    data = path.read_bytes()
+    return f"{len(data)} bytes, sha256 {hashlib.sha256(data).hexdigest()}"
+
+
+@pytest.fixture
+def small_mount(desk):
+    """mount(folder, size, read_only=False): a private tmpfs on folder; unmounted at the end."""
+    mounted = []
+
+    def mount(folder, size):
+        folder.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755", "tmpfs", str(folder)], check=True)
+        mounted.append(folder)
+
+    yield mount
+    for folder in reversed(mounted):
+        if subprocess.run(["umount", str(folder)]).returncode != 0:
+            subprocess.run(["umount", "-l", str(folder)])
+
+
+def needs_root():
+    if os.geteuid() != 0:
+        pytest.skip("mounting a small file system needs root (CI runs the suite as root)")
+
+
+def finish_lesson_unsaved(launch, home, reason):
+    """Runs lesson 8 to a pass of 80 whose save fails; checks the screen, the description and
+    stderr; goes back to the menu. Returns (program, pupil)."""
+    program, pupil = launch(home=home)
+    pupil.dismiss_splash()
+    pupil.choose_lesson(LESSON)
+    pupil.run(LESSON, JE, "RRRRW")
+    w, score_line, verdict = pupil.s.results(score_line="得点：\u300080 点")
+    assert verdict == "合格です！"
+
+    def message_shown():
+        return [a for a in program.find_all(w, "label") if a.name == NOT_SAVED and a.getState().contains(
+            program.pyatspi.STATE_SHOWING)]
+
+    wait_until(message_shown, 10, "the message that the score was not saved")
+    # A screen reader hears it with the score.
+    assert w.description == f"得点：80点 合格です！ {NOT_SAVED}", w.description
+    ini = home / ".config" / INI_NAME
+    line = f"soramina: 点数を保存できませんでした: {ini}: {os.strerror(reason)}"
+    wait_until(lambda: line in program.stderr_path.read_text(encoding="utf-8"), 5, f"the line {line!r} on stderr")
+
+    # The drill goes on: the menu shows the records as they were.
+    program.click(pupil.s.control(w, "push button", "メニューへ"))
+    menu = pupil.s.wait(MENU)
+    assert row_scores(pupil.s.rows(menu)[LESSON - 1].name) == [60, 40]
+    return program, pupil
+
+
+def save_again(program, pupil, ini, before):
+    """A retry once the fault is gone: the new score is saved next to every old record."""
+    pupil.choose_lesson(LESSON)
+    pupil.run(LESSON, JE, "RRRRR")
+    w, _, _ = pupil.s.results(score_line="得点：\u3000100 点")
+    assert not [a for a in program.find_all(w, "label") if a.name == NOT_SAVED
+                and a.getState().contains(program.pyatspi.STATE_SHOWING)]
+    wait_until(lambda: ini.read_bytes() != before, 10, "the new score on disk")
+    assert ini.read_bytes() == before.replace(b'pr08=" 60: 40:"', b'pr08=100: 60: 40:')
+    program.click(pupil.s.control(w, "push button", "メニューへ"))
+    pupil.s.wait(MENU)
+    program.key("Escape")
+    assert program.wait_exit() == 0
+
+
+@pytest.mark.limit(120)
+def test_a_lesson_finished_on_a_full_disk(launch, desk, small_mount):
+    needs_root()
+    home = desk.tmp / "full-disk-home"
+    config = home / ".config"
+    small_mount(config, "16k")
+    ini = config / INI_NAME
+    ini.write_bytes(ORDINARY)
+    # A filler takes every page that is left.
+    filler = os.open(config / "filler", os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        while True:
+            os.write(filler, b"\0" * 512)
+    except OSError as error:
+        assert error.errno == errno.ENOSPC
+    finally:
+        os.close(filler)
+    before = ini.read_bytes()
+    print(f"full disk, before: {fingerprint(ini)}; free {os.statvfs(config).f_bavail} blocks")
+
+    program, pupil = finish_lesson_unsaved(launch, home, errno.ENOSPC)
+    print(f"full disk, after the failed save: {fingerprint(ini)}")
+    assert ini.read_bytes() == before
+    assert sorted(p.name for p in config.iterdir()) == sorted([INI_NAME, "filler"]), "something was left behind"
+
+    (config / "filler").unlink()
+    save_again(program, pupil, ini, before)
+    print(f"full disk, after the filler went and a retry: {fingerprint(ini)}")
+
+
+@pytest.mark.limit(120)
+def test_a_lesson_finished_with_a_read_only_folder(launch, desk, small_mount):
+    home = desk.tmp / "read-only-home"
+    config = home / ".config"
+    ini = config / INI_NAME
+    if os.geteuid() == 0:
+        # Root writes through permission bits; a read-only mount holds for everyone.
+        small_mount(config, "64k")
+        ini.write_bytes(ORDINARY)
+        subprocess.run(["mount", "-o", "remount,ro", str(config)], check=True)
+        reason = errno.EROFS
+
+        def writable_again():
+            subprocess.run(["mount", "-o", "remount,rw", str(config)], check=True)
+    else:
+        config.mkdir(parents=True)
+        ini.write_bytes(ORDINARY)
+        config.chmod(0o555)
+        reason = errno.EACCES
+
+        def writable_again():
+            config.chmod(0o755)
+    before = ini.read_bytes()
+    print(f"read-only folder, before: {fingerprint(ini)}")
+    try:
+        program, pupil = finish_lesson_unsaved(launch, home, reason)
+        print(f"read-only folder, after the failed save: {fingerprint(ini)}")
+        assert ini.read_bytes() == before
+    finally:
+        writable_again()
+    save_again(program, pupil, ini, before)
+    print(f"read-only folder, after it was writable again and a retry: {fingerprint(ini)}")
