@@ -11,7 +11,8 @@ import subprocess
 
 import pytest
 
-from harness import INI_NAME, MENU, row_scores, wait_until
+from harness import ANSWER, INI_NAME, MENU, row_scores, wait_until
+from screen_reader import ScreenReader
 
 JE = 0
 LESSON = 8  # five words
@@ -120,9 +121,10 @@ def test_a_lesson_finished_on_a_full_disk(launch, desk, small_mount):
     print(f"full disk, after the filler went and a retry: {fingerprint(ini)}")
 
 
-@pytest.mark.limit(120)
-def test_a_lesson_finished_with_a_read_only_folder(launch, desk, small_mount):
-    home = desk.tmp / "read-only-home"
+def read_only_folder(desk, small_mount, name):
+    """A home whose config folder holds the ordinary file and cannot be written; returns
+    (home, the reason a save gives, a function that makes the folder writable again)."""
+    home = desk.tmp / name
     config = home / ".config"
     ini = config / INI_NAME
     if os.geteuid() == 0:
@@ -130,18 +132,17 @@ def test_a_lesson_finished_with_a_read_only_folder(launch, desk, small_mount):
         small_mount(config, "64k")
         ini.write_bytes(ORDINARY)
         subprocess.run(["mount", "-o", "remount,ro", str(config)], check=True)
-        reason = errno.EROFS
+        return home, errno.EROFS, lambda: subprocess.run(["mount", "-o", "remount,rw", str(config)], check=True)
+    config.mkdir(parents=True)
+    ini.write_bytes(ORDINARY)
+    config.chmod(0o555)
+    return home, errno.EACCES, lambda: config.chmod(0o755)
 
-        def writable_again():
-            subprocess.run(["mount", "-o", "remount,rw", str(config)], check=True)
-    else:
-        config.mkdir(parents=True)
-        ini.write_bytes(ORDINARY)
-        config.chmod(0o555)
-        reason = errno.EACCES
 
-        def writable_again():
-            config.chmod(0o755)
+@pytest.mark.limit(120)
+def test_a_lesson_finished_with_a_read_only_folder(launch, desk, small_mount):
+    home, reason, writable_again = read_only_folder(desk, small_mount, "read-only-home")
+    ini = home / ".config" / INI_NAME
     before = ini.read_bytes()
     print(f"read-only folder, before: {fingerprint(ini)}")
     try:
@@ -152,3 +153,41 @@ def test_a_lesson_finished_with_a_read_only_folder(launch, desk, small_mount):
         writable_again()
     save_again(program, pupil, ini, before)
     print(f"read-only folder, after it was writable again and a retry: {fingerprint(ini)}")
+
+
+@pytest.mark.limit(240)
+def test_a_screen_reader_hears_that_the_score_was_not_saved(launch, desk, small_mount, words):
+    """Keyboard only, with Orca: the results are read with the message, right after the score."""
+    reader = ScreenReader(desk)
+    try:
+        home, _, writable_again = read_only_folder(desk, small_mount, "read-only-home-heard")
+        mark = reader.mark()
+        program, pupil = launch(home=home)
+
+        def heard_after(key, expected):
+            mark = reader.mark()
+            program.key(key)
+            return reader.wait_for(mark, expected)
+
+        meaning, english, _ = zip(*words[LESSON])
+        reader.wait_for(mark, ["ソラミナ"])
+        mark = reader.settle()
+        program.key("space")
+        pupil.s.wait(MENU)
+        reader.wait_for(mark, ["メニュー : ソラミナ"])
+        for _ in range(2, LESSON + 1):
+            program.key("Down")
+        heard_after("Tab", ["１問ずつ答え合わせ check box not checked"])
+        heard_after("space", ["checked"])
+        heard_after("Return", [f"問題1:{meaning[0]}"])
+        # Four right, one wrong: 80, a pass, each answer heard before the next key.
+        for n in range(1, 6):
+            w, _, _ = pupil.s.question(n)
+            _, place = pupil.pick(w, LESSON, JE, n, "right" if n < 5 else "wrong")
+            heard_after(str(place % 10), ["正解です！" if n < 5 else "不正解です！"])
+            if n < 5:
+                heard_after("Return", [f"問題{n + 1}:{meaning[n]}"])
+        heard_after("Return", ["成績 : 8 Let's Talk2", f"得点：80点 合格です！ {NOT_SAVED}", "メニューへ push button"])
+        writable_again()
+    finally:
+        reader.close()
