@@ -191,3 +191,84 @@ def test_a_screen_reader_hears_that_the_score_was_not_saved(launch, desk, small_
         writable_again()
     finally:
         reader.close()
+
+
+@pytest.mark.limit(240)
+def test_every_other_fault_in_one_sitting(launch, desk):
+    """A directory where the file should be, an immutable file or folder, a read-only file:
+    one run of the program meets them one after another, the pupil retrying each time."""
+    home = desk.tmp / "faults-home"
+    config = home / ".config"
+    config.mkdir(parents=True)
+    ini = config / INI_NAME
+    kept = config / "kept-aside"
+    ini.write_bytes(ORDINARY)
+    before = ini.read_bytes()
+    root = os.geteuid() == 0
+
+    def chattr(flag, path):
+        return subprocess.run(["chattr", flag, str(path)], capture_output=True).returncode == 0
+
+    def directory_in_place():
+        ini.rename(kept)
+        ini.mkdir()
+        return errno.EISDIR, kept, lambda: (ini.rmdir(), kept.rename(ini))
+
+    def immutable(path):
+        def apply():
+            if not chattr("+i", path):
+                return None
+            return errno.EPERM, ini, lambda: chattr("-i", path)
+        return apply
+
+    def read_only_file():
+        if root:
+            # Root writes through permission bits: a read-only bind mount of the file holds.
+            subprocess.run(["mount", "--bind", str(ini), str(ini)], check=True)
+            subprocess.run(["mount", "-o", "remount,ro,bind", str(ini)], check=True)
+            return errno.EROFS, ini, lambda: subprocess.run(["umount", str(ini)], check=True)
+        ini.chmod(0o444)
+        return errno.EACCES, ini, lambda: ini.chmod(0o644)
+
+    faults = [("a directory where the file should be", directory_in_place),
+              ("an immutable file", immutable(ini)),
+              ("an immutable folder", immutable(config)),
+              ("a read-only file", read_only_file)]
+
+    program, pupil = launch(home=home)
+    pupil.dismiss_splash()
+    results = None
+    met = 0
+    for name, apply in faults:
+        fault = apply()
+        if fault is None:
+            print(f"{name}: cannot be made here (no immutable attribute on this file system or without root)")
+            continue
+        reason, holder, undo = fault
+        try:
+            print(f"{name}, before: {fingerprint(holder)}")
+            if results is None:
+                pupil.choose_lesson(LESSON)
+            else:
+                program.click(pupil.s.control(results, "push button", "再挑戦"))
+            pupil.run(LESSON, JE, "RRRRW")
+            results, _, _ = pupil.s.results(score_line="得点：\u300080 点")
+            wait_until(lambda: [a for a in program.find_all(results, "label") if a.name == NOT_SAVED
+                                and a.getState().contains(program.pyatspi.STATE_SHOWING)], 10,
+                       f"the message after {name}")
+            line = f"soramina: 点数を保存できませんでした: {ini}: {os.strerror(reason)}"
+            wait_until(lambda: line in program.stderr_path.read_text(encoding="utf-8"), 5, f"{line!r} on stderr")
+            print(f"{name}, after the failed save: {fingerprint(holder)}")
+            assert holder.read_bytes() == before
+        finally:
+            undo()
+        met += 1
+    assert met >= 2, "too few faults could be made to mean anything"
+
+    # All faults gone: the retry is saved, next to every old record.
+    program.click(pupil.s.control(results, "push button", "再挑戦"))
+    pupil.run(LESSON, JE, "RRRRR")
+    pupil.s.results(score_line="得点：\u3000100 点")
+    wait_until(lambda: ini.read_bytes() != before, 10, "the new score on disk")
+    assert ini.read_bytes() == before.replace(b'pr08=" 60: 40:"', b'pr08=100: 60: 40:')
+    print(f"after the faults went and a retry: {fingerprint(ini)}")
