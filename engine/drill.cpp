@@ -203,12 +203,13 @@ ResultsView Drill::results_view() const
     return view;
 }
 
-void Drill::store_score_if_qualifies(std::int16_t score)
+bool Drill::store_score_if_qualifies(std::int16_t score)
 {
     if (score_qualifies(state_.drill_mode, state_.run_complete)) {
-        save_score(store_, state_.catalogue.product_info, state_.lesson_no,
-                   direction_suffix(state_.direction), score);
+        return save_score(store_, state_.catalogue.product_info, state_.lesson_no,
+                          direction_suffix(state_.direction), score);
     }
+    return true;
 }
 
 std::vector<std::u16string> Drill::read_score_history(std::int16_t direction)

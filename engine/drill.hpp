@@ -66,8 +66,9 @@ public:
     AnswerView answer_view() const;
     ResultsView results_view() const;
     // Stores score when the run qualifies; the results screen calls it last in its
-    // opening work, after it has filled in the score and the log.
-    void store_score_if_qualifies(std::int16_t score);
+    // opening work, after it has filled in the score and the log. False when a
+    // score that qualifies could not be saved.
+    bool store_score_if_qualifies(std::int16_t score);
     // Menu rows for a direction, read afresh from the store: the records, then the lines.
     std::vector<std::u16string> read_score_history(std::int16_t direction);
     std::vector<std::u16string> list_lines(const std::vector<std::u16string>& score_history) const;

@@ -68,7 +68,7 @@ std::u16string settings_key(std::int16_t lesson_no)
     return u"pr" + digits;
 }
 
-void save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no,
+bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no,
                 std::u16string_view suffix, std::int16_t score)
 {
     const std::u16string application = settings_application(info);
@@ -77,7 +77,7 @@ void save_score(SettingsStore& store, const ProductInfo& info, std::int16_t less
     const std::u16string old = store.get_setting(application, section, key);
     std::u16string updated = history_entry(score);
     updated.append(old, 0, record_max_chars - updated.size());
-    store.save_setting(application, section, key, updated);
+    return store.save_setting(application, section, key, updated);
 }
 
 std::vector<std::u16string> read_score_history(SettingsStore& store, const LessonCatalogue& catalogue,

@@ -32,8 +32,8 @@ std::u16string settings_section(std::u16string_view suffix);     // "rec_je" / "
 std::u16string settings_key(std::int16_t lesson_no);              // "pr01" .. "pr16"
 
 // Prepends the score's 4-character entry to the lesson's record, keeping the
-// first 20 characters.
-void save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no,
+// first 20 characters. False when the store could not save it.
+bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no,
                 std::u16string_view suffix, std::int16_t score);
 
 // The records of lessons 1..lesson_count for one direction, in lesson order.

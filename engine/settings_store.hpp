@@ -14,9 +14,10 @@ public:
     virtual std::u16string get_setting(std::u16string_view application, std::u16string_view section,
                                        std::u16string_view key) = 0;
 
-    // Stores value, replacing any earlier one. A write that fails loses only this
-    // value: the store keeps what it held before and the program goes on.
-    virtual void save_setting(std::u16string_view application, std::u16string_view section,
+    // Stores value, replacing any earlier one; true when it was saved. A write that
+    // fails loses only this value: the store keeps what it held before and the
+    // program goes on.
+    virtual bool save_setting(std::u16string_view application, std::u16string_view section,
                               std::u16string_view key, std::u16string_view value) = 0;
 };
 

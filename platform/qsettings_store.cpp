@@ -127,7 +127,7 @@ std::u16string QSettingsStore::get_setting(std::u16string_view application, std:
     return value.toString().toStdU16String();
 }
 
-void QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section,
+bool QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section,
                                   std::u16string_view key, std::u16string_view value)
 {
     // QSettings rereads the file before writing it only when the file's size or
@@ -153,7 +153,7 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // the save here: it fails as any failed write does, the new value lost,
     // the file keeping everything it held, and the program going on.
     if (!lock_unless_stuck(turn) && turn.error() == QLockFile::LockFailedError) {
-        return;
+        return false;
     }
     // Every save takes its turn first, so a lock file of QSettings' own found
     // now was left by a program that died in the middle of a save, and an
@@ -169,7 +169,7 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     if (lock_unless_stuck(settings_lock)) {
         settings_lock.unlock();
     } else if (settings_lock.error() == QLockFile::LockFailedError) {
-        return;
+        return false;
     }
 
     QDateTime marked;
@@ -192,7 +192,7 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
         if (marked.isValid()) {
             modified_after(file_name, marked);
         }
-        return;
+        return true;
     }
     // QSettings keeps an unwritten change pending in its per-process cache of
     // the file, so later reads would show a value that is not on disk. Put
@@ -202,6 +202,7 @@ void QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     } else {
         settings.remove(path);
     }
+    return false;
 }
 
 }  // namespace soramina

@@ -15,7 +15,7 @@ public:
 
     std::u16string get_setting(std::u16string_view application, std::u16string_view section,
                                std::u16string_view key) override;
-    void save_setting(std::u16string_view application, std::u16string_view section,
+    bool save_setting(std::u16string_view application, std::u16string_view section,
                       std::u16string_view key, std::u16string_view value) override;
 };
 

@@ -18,13 +18,14 @@ public:
         return found == values.end() ? std::u16string{} : found->second;
     }
 
-    void save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
+    bool save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
                       std::u16string_view value) override
     {
         ++write_count;
         if (!fail_writes) {
             values[address(application, section, key)] = std::u16string(value);
         }
+        return !fail_writes;
     }
 
     using Address = std::tuple<std::u16string, std::u16string, std::u16string>;
