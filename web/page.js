@@ -226,6 +226,8 @@
   // The choices are positioned like the other controls of the window.
   choiceBox.style.position = 'static';
   for (const b of choiceButtons.slice(1)) screens[QUESTION].querySelector('.client').appendChild(b);
+  // Keyboard order: the ten choices from the top, then "中止".
+  screens[QUESTION].querySelector('.client').appendChild($('question-abort'));
   $('question-abort').addEventListener('click', () => engine._sm_abort());
   screens[QUESTION].addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
@@ -236,6 +238,8 @@
   // ---- answer -----------------------------------------------------------------
   $('answer-next').addEventListener('click', () => engine._sm_next());
   $('answer-speak').addEventListener('click', () => { engine._sm_speak(); });
+  // A click leaves the focus on "次へ", so Enter always moves on.
+  $('answer-speak').addEventListener('mousedown', (e) => e.preventDefault());
   screens[ANSWER].addEventListener('keydown', (e) => {
     if ((e.key === 's' || e.key === 'S') && !e.ctrlKey && !e.altKey && !e.metaKey) { e.preventDefault(); engine._sm_speak(); }
     // Enter on the speak button still means "次へ".
@@ -378,7 +382,7 @@
     if (!voice) return;
     speechSynthesis.cancel();
     const u = new SpeechSynthesisUtterance(text);
-    u.voice = voice;
+    try { u.voice = voice; } catch (e) { /* a voice the browser did not make */ }
     u.lang = voice.lang;
     speechSynthesis.speak(u);
   }

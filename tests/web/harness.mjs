@@ -45,7 +45,7 @@ export async function serve(root, { extraRoutes = {} } = {}) {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const { port } = server.address();
-  return { url: `http://127.0.0.1:${port}/`, log, close: () => new Promise((r) => server.close(r)) };
+  return { url: `http://127.0.0.1:${port}/`, log, close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }) };
 }
 
 // A fresh headless Chromium with a profile of its own.
@@ -58,6 +58,7 @@ export async function launch() {
       '--disable-component-update', '--disable-sync', '--disable-quic', '--lang=ja'],
     locale: 'ja-JP',
     viewport: { width: 1366, height: 768 },
+    hasTouch: true,
   });
   const close = async () => {
     await context.close();
