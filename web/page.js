@@ -37,11 +37,13 @@
   stage.appendChild(scaler);
   for (const win of document.querySelectorAll('.window')) scaler.appendChild(win);
 
-  // The window on show, scaled to fit the viewport whole; a narrow phone scrolls.
+  // The window on show, scaled to fit the viewport whole; a narrow phone scrolls. The
+  // layout size does not change with the scale, so it is read once per window.
+  const sizes = new Map();
   function fit() {
     if (!current) return;
-    current.style.transform = 'none';
-    const w = current.offsetWidth, h = current.offsetHeight;
+    if (!sizes.has(current)) sizes.set(current, [current.offsetWidth, current.offsetHeight]);
+    const [w, h] = sizes.get(current);
     const vw = document.documentElement.clientWidth, vh = window.innerHeight;
     let s = Math.min((vw - 16) / w, (vh - 16) / h);
     if (vw < 600) s = Math.max(s, (vw - 8) / w);
@@ -53,7 +55,9 @@
   window.addEventListener('resize', fit);
 
   function showWindow(win) {
-    if (current && current !== win) current.hidden = true;
+    delete win.dataset.closed;
+    if (current === win) return;  // a question after a question: the same window, already fitted
+    if (current) current.hidden = true;
     win.hidden = false;
     current = win;
     fit();
@@ -293,7 +297,7 @@
         if (data.choices[k - 1] === '') b.setAttribute('aria-label', '空欄'); else b.removeAttribute('aria-label');
       }
       showWindow(win);
-      choiceButtons[5].focus();
+      choiceButtons[5].focus({ preventScroll: true });
       say(data.line);
     } else if (kind === ANSWER) {
       document.title = '解答';
@@ -429,6 +433,7 @@
   const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
   createSoramina({ page }).then((m) => {
     engine = m;
+    performance.mark('engine-ready');
     window.soramina = m;  // for the tests: the engine is never driven from here but through the screens
     m._sm_start();
   });

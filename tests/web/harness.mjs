@@ -49,7 +49,7 @@ export async function serve(root, { extraRoutes = {} } = {}) {
 }
 
 // A fresh headless Chromium with a profile of its own.
-export async function launch() {
+export async function launch(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'soramina-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
@@ -59,6 +59,7 @@ export async function launch() {
     locale: 'ja-JP',
     viewport: { width: 1366, height: 768 },
     hasTouch: true,
+    ...options,
   });
   const close = async () => {
     await context.close();
