@@ -54,7 +54,9 @@
   }
   window.addEventListener('resize', fit);
 
+  let shownAt = 0;
   function showWindow(win) {
+    shownAt = performance.now();
     delete win.dataset.closed;
     if (current === win) return;  // a question after a question: the same window, already fitted
     if (current) current.hidden = true;
@@ -97,12 +99,17 @@
 
   // ---- held keys and double clicks -------------------------------------------
   // A held key acts once; a double click counts once. Only the list lets a held arrow run on.
+  // Input begun before a screen came up never acts on it: a press that closed the splash
+  // does not go on to click what lies under it in the menu.
   const repeatable = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End']);
+  let pressedAt = -1;
   document.addEventListener('keydown', (e) => {
-    if (e.repeat && !repeatable.has(e.key)) { e.preventDefault(); e.stopImmediatePropagation(); }
+    if ((e.repeat && !repeatable.has(e.key)) || e.timeStamp < shownAt) { e.preventDefault(); e.stopImmediatePropagation(); }
   }, true);
+  document.addEventListener('pointerdown', (e) => { pressedAt = e.timeStamp; }, true);
   document.addEventListener('click', (e) => {
-    if (e.detail > 1 && e.target.closest && e.target.closest('button')) { e.preventDefault(); e.stopImmediatePropagation(); }
+    const early = e.detail > 0 && pressedAt < shownAt;
+    if (early || (e.detail > 1 && e.target.closest && e.target.closest('button'))) { e.preventDefault(); e.stopImmediatePropagation(); }
   }, true);
 
   // ---- splash -----------------------------------------------------------------

@@ -176,11 +176,15 @@ test('je lesson by mouse and touch without the answer screen: right, wrong and e
     assert.equal(await selectedRow(page), 7, 'the lesson last chosen is selected again');
     assert.match(await rowText(page, 7), /-> 100: 60:\s*$/);
 
-    // The history after a reload of the page.
+    // The history after a reload of the page. The click that closes the splash lands where
+    // "選択" will be, and must not press it.
+    const select = await page.$eval('#menu-select', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
     await page.reload();
     await shown(page, 'screen0');
-    await page.keyboard.press('x');
+    await page.mouse.click(select[0], select[1]);
     await shown(page, 'screen1');
+    await page.waitForTimeout(300);
+    assert.ok(await page.isHidden('#screen2'), 'no drill started by the click that closed the splash');
     assert.match(await rowText(page, 7), /-> 100: 60:\s*$/);
     assert.match(await rowText(page, 0), /->\s*$/);
   }));
