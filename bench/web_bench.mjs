@@ -88,9 +88,13 @@ for (let run = 0; run < RUNS; run++) {
   }
 }
 
-// 3: clicks on choices, each timed from the input event to the frame after the next question.
+// 3: clicks on choices, each timed from the input event to the frame after the next
+// question; with the slowdown (the goal) and, for comparison, without it.
+async function clickFrames(rate) {
 const { context, close } = await launch();
-const page = await throttledPage(context);
+const page = context.pages()[0] || (await context.newPage());
+const cdp = await context.newCDPSession(page);
+await cdp.send('Emulation.setCPUThrottlingRate', { rate });
 await page.addInitScript(() => {
   window.__frames = [];
   document.addEventListener('click', (e) => {
@@ -119,6 +123,10 @@ for (let i = 0; i < CLICKS; i++) {
 }
 const frames = await page.evaluate(() => window.__frames);
 await close();
+return frames;
+}
+const frames = await clickFrames(4);
+const framesFull = await clickFrames(1);
 await server.close();
 
 console.log(`  first load until the menu is interactive: ${(firstLoadBytes / 1024).toFixed(1)} KB sent gzip-compressed, goal 250 KB`);
@@ -131,5 +139,6 @@ console.log(`  the same for a bare page with one label: median ${ms(median(bareT
 console.log(`  ratio soramina / bare page (medians): ${(median(menuTimes) / median(bareTimes)).toFixed(2)}`);
 if (median(menuTimes) > 1000) misses.push('navigation to the menu');
 console.log(`  click on a choice to the next question painted, CPU 4x slower, ${frames.length} clicks: median ${ms(median(frames))}, p95 ${ms(pct(frames, 95))}, worst ${ms(Math.max(...frames))}, goal p95 16.7 ms`);
+console.log(`  the same at full CPU speed, ${framesFull.length} clicks: median ${ms(median(framesFull))}, p95 ${ms(pct(framesFull, 95))}`);
 if (pct(frames, 95) > 16.7) misses.push('click to next question');
 console.log(misses.length ? '  goals missed: ' + misses.join(', ') : '  every goal met');
