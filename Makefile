@@ -50,3 +50,15 @@ clean:
 # Benchmarks and the long monkey soak; figures are printed, nothing is asserted on time.
 bench: build
 	@bash bench/run $(BUILD_DIR)
+
+# The browser version: static files in $(BUILD_DIR)/web (the engine compiled to
+# WebAssembly with em++, the page, the icons, the manifest and the service worker).
+.PHONY: web web-serve
+WEB_PORT ?= 8016
+web: deps
+	@bash web/build.sh . $(BUILD_DIR)/web
+
+# Serves it on this machine only; open the address it prints.
+web-serve: web
+	@echo "ソラミナ (browser version): http://127.0.0.1:$(WEB_PORT)/"
+	@cd $(BUILD_DIR)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)

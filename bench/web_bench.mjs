@@ -1,0 +1,144 @@
+// The browser version's figures, in Debian's headless Chromium:
+//   node bench/web_bench.mjs BUILT_WEB_FOLDER
+// 1. First load: bytes sent gzip-compressed (as a web server sends them) for everything
+//    the page fetched until the menu was interactive; goal 250 KB.
+// 2. Navigation to the interactive menu with the CPU slowed 4x (the DevTools protocol's
+//    throttling), the splash dismissed by a key as soon as it shows; goal 1 s; beside it,
+//    in the same run, a bare page that shows one label.
+// 3. A click on a choice to the next question painted, with the same slowdown: p95, goal
+//    one frame (16.7 ms).
+// Prints figures; a missed goal is reported, never fatal.
+import path from 'node:path';
+import { serve, launch } from '../tests/web/harness.mjs';
+
+const root = path.resolve(process.argv[2] || 'build/web');
+const RUNS = Number(process.env.SORAMINA_BENCH_WEB_RUNS || 7);
+const CLICKS = Number(process.env.SORAMINA_BENCH_WEB_CLICKS || 120);
+const bare = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>ソラミナ</title></head>' +
+  '<body><p id="label">メニュー</p><script>performance.mark("shown")</script></body></html>';
+const server = await serve(root, { extraRoutes: { '/bare.html': bare } });
+
+// Watches the page from its first script: when the splash shows, a key press dismisses
+// it; the moment the menu shows and has the focus is marked.
+const watcher = () => {
+  new MutationObserver(() => {
+    const splash = document.getElementById('screen0');
+    const menu = document.getElementById('screen1');
+    if (splash && !splash.hidden && !window.__keySent) {
+      window.__keySent = true;
+      performance.mark('splash');
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    }
+    if (menu && !menu.hidden && !window.__menuMarked && document.activeElement && document.activeElement.id === 'menu-list') {
+      window.__menuMarked = true;
+      performance.mark('menu');
+    }
+  }).observe(document, { subtree: true, attributes: true, childList: true });
+};
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.ceil((p / 100) * xs.length) - 1)];
+const ms = (x) => x.toFixed(1) + ' ms';
+const misses = [];
+
+async function throttledPage(context) {
+  const page = context.pages()[0] || (await context.newPage());
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  return page;
+}
+
+// 1 and 2: cold loads, a fresh browser profile each. The bytes are counted in the first
+// run, with the service worker kept off: its copy of every file for offline use is
+// fetched after the menu is up, and is reported apart.
+const menuTimes = [], bareTimes = [], splashTimes = [], engineTimes = [];
+let firstLoadBytes = 0, firstLoadFiles = [], offlineCopyBytes = 0;
+{
+  const { context, close } = await launch();
+  const page = context.pages()[0] || (await context.newPage());
+  server.log.length = 0;
+  await page.goto(server.url);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForTimeout(500);
+  offlineCopyBytes = server.log.reduce((sum, [, b]) => sum + b, 0);
+  await close();
+}
+for (let run = 0; run < RUNS; run++) {
+  for (const which of ['soramina', 'bare']) {
+    const { context, close } = await launch(run === 0 ? { serviceWorkers: 'block' } : {});
+    const page = await throttledPage(context);
+    server.log.length = 0;
+    if (which === 'soramina') {
+      await page.addInitScript(watcher);
+      await page.goto(server.url);
+      await page.waitForFunction(() => performance.getEntriesByName('menu').length > 0, null, { timeout: 20000 });
+      menuTimes.push(await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime));
+      splashTimes.push(await page.evaluate(() => performance.getEntriesByName('splash')[0].startTime));
+      engineTimes.push(await page.evaluate(() => performance.getEntriesByName('engine-ready')[0].startTime));
+      if (run === 0) {
+        firstLoadFiles = server.log.map(([p, b]) => `${p} ${b}`);
+        firstLoadBytes = server.log.reduce((sum, [, b]) => sum + b, 0);
+      }
+    } else {
+      await page.goto(server.url + 'bare.html');
+      await page.waitForFunction(() => performance.getEntriesByName('shown').length > 0);
+      bareTimes.push(await page.evaluate(() => performance.getEntriesByName('shown')[0].startTime));
+    }
+    await close();
+  }
+}
+
+// 3: clicks on choices, each timed from the input event to the frame after the next
+// question; with the slowdown (the goal) and, for comparison, without it.
+async function clickFrames(rate) {
+const { context, close } = await launch();
+const page = context.pages()[0] || (await context.newPage());
+const cdp = await context.newCDPSession(page);
+await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+await page.addInitScript(() => {
+  window.__frames = [];
+  document.addEventListener('click', (e) => {
+    if (!e.target.classList || !e.target.classList.contains('choice')) return;
+    const start = e.timeStamp;
+    // The frame that shows the next question: after its rAF callbacks, style, layout and
+    // paint, the message posted from rAF is handled.
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.__frames.push(performance.now() - start);
+      channel.port2.postMessage(0);
+    });
+  }, true);
+});
+await page.goto(server.url);
+await page.waitForSelector('#screen0:not([hidden])');
+await page.keyboard.press('Enter');
+await page.waitForSelector('#screen1:not([hidden])');
+await page.click('#row4');   // lesson 5, the longest
+await page.click('#menu-select');
+for (let i = 0; i < CLICKS; i++) {
+  if (await page.isVisible('#screen4')) await page.click('#results-retry');
+  await page.waitForSelector('#screen2:not([hidden])');
+  await page.click('#choice' + (1 + (i % 10)));
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+}
+const frames = await page.evaluate(() => window.__frames);
+await close();
+return frames;
+}
+const frames = await clickFrames(4);
+const framesFull = await clickFrames(1);
+await server.close();
+
+console.log(`  first load until the menu is interactive: ${(firstLoadBytes / 1024).toFixed(1)} KB sent gzip-compressed, goal 250 KB`);
+for (const f of firstLoadFiles) console.log('    ' + f + ' bytes');
+if (firstLoadBytes > 250 * 1024) misses.push('first load bytes');
+console.log(`  the whole first visit, the service worker's offline copy of every file included: ${(offlineCopyBytes / 1024).toFixed(1)} KB`);
+console.log(`  navigation to the interactive menu, CPU 4x slower, ${RUNS} cold loads: median ${ms(median(menuTimes))}, worst ${ms(Math.max(...menuTimes))}, goal 1000 ms`);
+console.log(`    of which: engine ready (WebAssembly compiled and started) median ${ms(median(engineTimes))}, splash shown median ${ms(median(splashTimes))}`);
+console.log(`  the same for a bare page with one label: median ${ms(median(bareTimes))}, worst ${ms(Math.max(...bareTimes))}`);
+console.log(`  ratio soramina / bare page (medians): ${(median(menuTimes) / median(bareTimes)).toFixed(2)}`);
+if (median(menuTimes) > 1000) misses.push('navigation to the menu');
+console.log(`  click on a choice to the next question painted, CPU 4x slower, ${frames.length} clicks: median ${ms(median(frames))}, p95 ${ms(pct(frames, 95))}, worst ${ms(Math.max(...frames))}, goal p95 16.7 ms`);
+console.log(`  the same at full CPU speed, ${framesFull.length} clicks: median ${ms(median(framesFull))}, p95 ${ms(pct(framesFull, 95))}`);
+if (pct(frames, 95) > 16.7) misses.push('click to next question');
+console.log(misses.length ? '  goals missed: ' + misses.join(', ') : '  every goal met');

@@ -1,0 +1,455 @@
+// Journeys through the browser version in Debian's headless Chromium: the built folder
+// served as any web server would serve it, the page driven by mouse, touch and keys only.
+// Each journey crosses many screens; a failure leaves a screenshot in the build folder.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import AxeBuilder from '@axe-core/playwright';
+import { serve, launch } from './harness.mjs';
+
+const root = path.resolve(process.env.SORAMINA_WEB_ROOT || '../../build/web');
+const source = path.resolve(process.env.SORAMINA_SOURCE_DIR || '../..');
+const shots = path.resolve(process.env.SORAMINA_FAILURE_SHOTS || path.join(root, '..', 'web-test-failures'));
+const JOURNEY_MS = 150000;
+
+// The lessons' words, read from the content's source: the oracle for right answers.
+const lessons = (() => {
+  const text = fs.readFileSync(path.join(source, 'content/builtin_words.cpp'), 'utf8');
+  const out = {};
+  for (const m of text.matchAll(/constexpr WordEntry lesson(\d+)\[\] = \{([\s\S]*?)\n\};/g)) {
+    out[Number(m[1])] = [...m[2].matchAll(/\{u"([^"]*)", u"([^"]*)", u"([^"]*)"\}/g)].map((e) => ({ meaning: e[1], english: e[2], reading: e[3] }));
+  }
+  return out;
+})();
+
+let server;
+before(async () => { server = await serve(root); });
+after(async () => { await server.close(); });
+
+// Runs body with a fresh browser; a failure saves what the page showed.
+async function journey(name, body, options = {}) {
+  const browser = await launch();
+  const page = browser.context.pages()[0] || (await browser.context.newPage());
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  try {
+    await body(page, browser.context, options);
+    assert.deepEqual(errors, [], 'errors in the page');
+  } catch (e) {
+    fs.mkdirSync(shots, { recursive: true });
+    const file = path.join(shots, name.replace(/[^a-z0-9]+/gi, '-') + '.png');
+    await page.screenshot({ path: file }).catch(() => {});
+    console.error('screenshot of the failure: ' + file);
+    throw e;
+  } finally {
+    await browser.close();
+  }
+}
+
+const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 5000 });
+const text = (page, selector) => page.locator(selector).innerText();
+const QUESTION = '#screen2', ANSWER = '#screen3', RESULTS = '#screen4';
+
+async function startAtMenu(page, how = 'click') {
+  await page.goto(server.url);
+  await shown(page, 'screen0');
+  if (how === 'click') await page.click('#screen0 .logo');
+  else await page.keyboard.press(how);
+  await shown(page, 'screen1');
+}
+
+// The question on screen: its number, its prompt and the ten captions.
+async function question(page) {
+  await shown(page, 'screen2');
+  const line = await text(page, '#question-label');
+  const choices = await page.$$eval('#screen2 .choice', (bs) => bs.map((b) => b.textContent));
+  const m = line.match(/^問題(\d+):(.*)$/s);
+  assert.ok(m, 'question line ' + line);
+  return { number: Number(m[1]), prompt: m[2], choices };
+}
+
+function rightChoice(lesson, direction, q) {
+  const word = lessons[lesson][q.number - 1];
+  assert.equal(q.prompt, direction === 'je' ? word.meaning : word.english);
+  const right = direction === 'je' ? word.english : word.meaning;
+  const k = q.choices.indexOf(right) + 1;
+  assert.ok(k > 0, `the right answer ${right} is among the choices`);
+  return k;
+}
+function wrongChoice(q, right) {
+  return q.choices.findIndex((c, i) => i + 1 !== right && c !== '') + 1;
+}
+
+const stored = (page, section, key) => page.evaluate(([s, k]) => localStorage.getItem('soramina/kavora_vexotazu/' + s + '/' + k), [section, key]);
+const rowText = (page, row) => page.$eval(`#row${row}`, (li) => li.textContent);
+const selectedRow = (page) => page.$$eval('#menu-list li', (lis) => lis.findIndex((li) => li.getAttribute('aria-selected') === 'true'));
+const colour = (page, selector) => page.$eval(selector, (e) => getComputedStyle(e).color);
+const RED = 'rgb(255, 0, 0)', GREEN = 'rgb(0, 128, 0)';
+
+async function logLines(page) {
+  return page.$$eval('#results-log .line', (lines) => lines.map((l) => ({
+    text: l.querySelector('.cells').textContent,
+    // where each character starts, to see the columns line up
+    lefts: [...l.querySelectorAll('.cells > span')].map((c) => Math.round(c.getBoundingClientRect().left)),
+  })));
+}
+
+async function expectAxeClean(page, where) {
+  const results = await new AxeBuilder({ page }).analyze();
+  const found = results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  assert.deepEqual(found, [], 'axe-core on ' + where);
+}
+
+test('je lesson by mouse and touch without the answer screen: right, wrong and empty answers, review, retry, history after a reload', { timeout: JOURNEY_MS }, () =>
+  journey('je-mouse', async (page) => {
+    await startAtMenu(page, 'click');
+    assert.equal(await page.title(), 'メニュー : ソラミナ');
+    assert.equal(await selectedRow(page), 0);
+    assert.ok(await page.isChecked('#menu-option1'));
+    assert.ok(!(await page.isChecked('#menu-check1')));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-list');
+
+    // Lesson 8 has five words: choices 6 to 10 are empty and still answer.
+    await page.click('#row7');
+    await page.click('#menu-select');
+    const plan = ['right', 'wrong', 'empty', 'right', 'right'];
+    for (const [i, kind] of plan.entries()) {
+      const q = await question(page);
+      assert.equal(q.number, i + 1);
+      assert.equal(await page.title(), '・ 8.　Let\'s Talk2');
+      assert.deepEqual(q.choices.slice(5), ['', '', '', '', '']);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'choice5');
+      const right = rightChoice(8, 'je', q);
+      const k = kind === 'right' ? right : kind === 'wrong' ? wrongChoice(q, right) : 10;
+      // A tap works as a click.
+      if (i === 3) await page.tap('#choice' + k); else await page.click('#choice' + k);
+    }
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="scoreLine"]'), '得点：　60 点');
+    assert.equal(await text(page, '#screen4 [data-field="verdict"]'), '不合格です！');
+    assert.equal(await colour(page, '#screen4 [data-field="verdict"]'), RED);
+    let lines = await logLines(page);
+    assert.equal(lines.length, 6);
+    assert.equal(lines[0].text, '　　問　　　題　　　　　　　　　　　　　　正　　　　解　　　　あなたの答え　　 正誤');
+    assert.deepEqual(lines.slice(1).map((l) => l.text.at(-1)), ['○', '×', '×', '○', '○']);
+    assert.ok(lines[1].text.startsWith(' 1: 　' + 'かわいい、きれいな'), lines[1].text);
+    // Every line has the same cells, so its last character starts at the same place.
+    assert.equal(new Set(lines.slice(1).map((l) => l.lefts.at(-1))).size, 1, 'the mark column lines up');
+    assert.equal(lines[1].lefts.length, lines[2].lefts.length);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 60:');
+
+    // Review: only the wrong and the empty one are asked; nothing is stored.
+    await page.click('#results-review');
+    for (const n of [2, 3]) {
+      const q = await question(page);
+      assert.equal(q.number, n);
+      await page.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="scoreLine"]'), '得点：　100 点');
+    assert.equal(await text(page, '#screen4 [data-field="verdict"]'), '合格です！');
+    assert.equal(await colour(page, '#screen4 [data-field="verdict"]'), GREEN);
+    assert.equal((await logLines(page)).length, 3);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 60:');
+
+    // A second review finds nothing to ask.
+    await page.click('#results-review');
+    await shown(page, 'screen4');
+    assert.equal(await page.textContent('#screen4 [data-field="scoreLine"]'), '得点：　');
+    assert.equal(await text(page, '#screen4 [data-field="verdict"]'), 'すべて正解しています。');
+    assert.equal(await colour(page, '#screen4 [data-field="verdict"]'), GREEN);
+    assert.equal((await logLines(page)).length, 1);
+
+    // Retry: the whole lesson again, stored like a first run.
+    await page.click('#results-retry');
+    for (let n = 1; n <= 5; n++) {
+      const q = await question(page);
+      assert.equal(q.number, n);
+      await page.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="scoreLine"]'), '得点：　100 点');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), '100: 60:');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.equal(await selectedRow(page), 7, 'the lesson last chosen is selected again');
+    assert.match(await rowText(page, 7), /-> 100: 60:\s*$/);
+
+    // The history after a reload of the page. The click that closes the splash lands where
+    // "選択" will be, and must not press it.
+    const select = await page.$eval('#menu-select', (b) => { const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });
+    await page.reload();
+    await shown(page, 'screen0');
+    await page.mouse.click(select[0], select[1]);
+    await shown(page, 'screen1');
+    await page.waitForTimeout(300);
+    assert.ok(await page.isHidden('#screen2'), 'no drill started by the click that closed the splash');
+    assert.match(await rowText(page, 7), /-> 100: 60:\s*$/);
+    assert.match(await rowText(page, 0), /->\s*$/);
+  }));
+
+test('ej lesson with the answer screen by keyboard alone: held keys act once, retry, abort, end', { timeout: JOURNEY_MS }, () =>
+  journey('ej-keyboard', async (page) => {
+    await startAtMenu(page, 'Enter');
+    // The keys only: tick the answer screen, choose 英語→日本語 and lesson 8.
+    await page.keyboard.press('Tab');                      // list -> check box
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-check1');
+    await page.keyboard.press('Space');
+    assert.ok(await page.isChecked('#menu-check1'));
+    await page.keyboard.press('Shift+Tab');                // -> list
+    await page.keyboard.press('Shift+Tab');                // -> 英語→日本語
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-option2');
+    await page.keyboard.press('Space');
+    assert.ok(await page.isChecked('#menu-option2'));
+    assert.equal(await selectedRow(page), -1, 'a new direction leaves no row selected');
+    await page.keyboard.press('Shift+Tab');                // -> 英語→日本語's neighbour, 日本語→英語
+    await page.keyboard.press('a');                        // any key: to the list, which selects its row again
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-list');
+    assert.equal(await selectedRow(page), 0);
+    assert.ok(await page.isChecked('#menu-option2'));
+    for (let i = 0; i < 7; i++) await page.keyboard.press('ArrowDown');
+    assert.equal(await selectedRow(page), 7);
+    await page.keyboard.press('Enter');
+
+    // Question 1 right with its number key; the answer screen says so in green.
+    let q = await question(page);
+    assert.equal(q.prompt, 'pretty');
+    assert.equal(await page.$eval('#question-label [data-field="prompt"]', (e) => e.lang), 'en');
+    await page.keyboard.press(String(rightChoice(8, 'ej', q) % 10));
+    await shown(page, 'screen3');
+    assert.equal(await text(page, '#screen3 [data-field="verdict"]'), '正解です！');
+    assert.equal(await colour(page, '#screen3 [data-field="verdict"]'), GREEN);
+    assert.equal(await text(page, '#screen3 [data-field="right"]'), 'かわいい、きれいな');
+    assert.equal(await text(page, '#screen3 [data-field="reading"]'), 'プリティ');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-next');
+    // A held Enter moves on once.
+    await page.keyboard.down('Enter');
+    await page.keyboard.down('Enter');
+    await page.keyboard.down('Enter');
+    await page.keyboard.up('Enter');
+    q = await question(page);
+    assert.equal(q.number, 2);
+
+    // A held number key answers one question only: a wrong one here.
+    const right2 = rightChoice(8, 'ej', q);
+    const key = String(wrongChoice(q, right2) % 10);
+    await page.keyboard.down(key);
+    await page.keyboard.down(key);
+    await page.keyboard.down(key);
+    await page.keyboard.up(key);
+    await shown(page, 'screen3');
+    assert.equal(await text(page, '#screen3 [data-field="verdict"]'), '不正解です！');
+    assert.equal(await colour(page, '#screen3 [data-field="verdict"]'), RED);
+    assert.equal(await text(page, '#screen3 [data-field="number"]'), '問題2:');
+    await page.keyboard.press('Enter');
+
+    // Enter answers with the focused choice 5; the rest right.
+    for (let n = 3; n <= 5; n++) {
+      q = await question(page);
+      assert.equal(q.number, n);
+      const k = rightChoice(8, 'ej', q);
+      for (let i = 5; i < k; i++) await page.keyboard.press('Tab');
+      for (let i = 5; i > k; i--) await page.keyboard.press('Shift+Tab');
+      await page.keyboard.press('Enter');
+      await shown(page, 'screen3');
+      assert.equal(await text(page, '#screen3 [data-field="verdict"]'), '正解です！');
+      await page.keyboard.press('Enter');
+    }
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="scoreLine"]'), '得点：　80 点');
+    assert.equal(await text(page, '#screen4 [data-field="verdict"]'), '合格です！');
+    assert.equal((await logLines(page))[0].text, '　　問　　　題　　　　　　正　　　　解　　　　　　　　あなたの答え　　　　　　 正誤');
+    assert.equal(await stored(page, 'rec_ej', 'pr08'), ' 80:');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), null);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'results-menu');
+
+    // Retry without the answer screen, aborted at question 3 through Tab to 中止.
+    await page.keyboard.press('Tab');                      // -> 再  挑  戦
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'results-retry');
+    await page.$eval('#results-check1', (c) => c.focus());
+    await page.keyboard.press('Space');                    // untick
+    await page.keyboard.press('Shift+Tab');
+    await page.$eval('#results-retry', (b) => b.focus());
+    await page.keyboard.press('Enter');
+    for (let n = 1; n <= 2; n++) {
+      q = await question(page);
+      await page.keyboard.press(String(rightChoice(8, 'ej', q) % 10));
+    }
+    q = await question(page);
+    assert.equal(q.number, 3);
+    for (let i = 5; i <= 10; i++) await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'question-abort');
+    await page.keyboard.press('Enter');
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="scoreLine"]'), '得点：　100 点');
+    assert.equal((await logLines(page)).length, 3);
+    assert.equal(await stored(page, 'rec_ej', 'pr08'), ' 80:', 'an aborted run is not stored');
+    assert.ok(!(await page.isChecked('#results-check1')));
+    await page.keyboard.press('Enter');                    // メニューへ
+    await shown(page, 'screen1');
+    assert.ok(await page.isChecked('#menu-option2'));
+    assert.ok(!(await page.isChecked('#menu-check1')));
+    assert.equal(await selectedRow(page), 7);
+    assert.match(await rowText(page, 7), /->  80:\s*$/);
+    await page.keyboard.press('Escape');
+    await shown(page, 'ended');
+    assert.equal(await text(page, '#ended .label'), 'ソラミナを終了しました。');
+  }));
+
+test('scores: import and export of the INI file, a failed save told and nothing lost, offline reload, axe-core on every screen, fitting every viewport', { timeout: JOURNEY_MS }, () =>
+  journey('store-offline-axe', async (page, context) => {
+    await page.goto(server.url);
+    await shown(page, 'screen0');
+    assert.equal(await text(page, '#screen0 [data-field="version"]'), 'Ver.1.0.11');
+    assert.equal(await text(page, '#screen0 [data-field="company"]'), 'Q Ver.：1.0.01');
+    await expectAxeClean(page, 'the splash');
+    await page.keyboard.press('Shift');                     // no character: the splash stays
+    assert.ok(await page.isVisible('#screen0'));
+    await page.keyboard.press('Escape');
+    await shown(page, 'screen1');
+    await expectAxeClean(page, 'the menu');
+
+    // A record of this browser first: lesson 12, je, every answer with choice 1.
+    await page.click('#row11');
+    await page.click('#menu-select');
+    await question(page);
+    await expectAxeClean(page, 'a question');
+    for (let n = 1; n <= 5; n++) { await question(page); await page.keyboard.press('1'); }
+    await shown(page, 'screen4');
+    await expectAxeClean(page, 'the results');
+    const own = await stored(page, 'rec_je', 'pr12');
+    assert.match(own, /^( {2}\d|\s\d\d|100):$/);
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+
+    // Import a desktop file: its records come in, the one it does not mention stays.
+    const desktopFile = '[General]\nfoo=bar\n\n[rec_je]\npr03=" 60:  5:100: 85: 90:"\npr99=" 10:"\n\n[rec_ej]\npr16=100:\n[other]\npr01=" 50:"\n';
+    await page.setInputFiles('#scores-file', { name: 'kavora_vexotazu.ini', mimeType: 'text/plain', buffer: Buffer.from(desktopFile) });
+    await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '');
+    assert.equal(await text(page, '#teacher-status'), '得点記録を 2 件読み込みました。');
+    assert.match(await rowText(page, 2), /->  60:  5:100: 85: 90:$/);
+    assert.equal(await stored(page, 'rec_je', 'pr12'), own);
+    assert.equal(await stored(page, 'rec_ej', 'pr01'), null);
+    await page.click('#menu-option2');
+    assert.match(await rowText(page, 15), /-> 100:\s*$/);
+    await page.click('#menu-option1');
+
+    // Export: the desktop's format, every record of both directions.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-export')]);
+    assert.equal(download.suggestedFilename(), 'kavora_vexotazu.ini');
+    const exported = fs.readFileSync(await download.path(), 'utf8');
+    assert.equal(exported, `[rec_ej]\npr16="100:"\n\n[rec_je]\npr03=" 60:  5:100: 85: 90:"\npr12="${own}"\n`);
+
+    // Storage full: the pupil is told, the earlier record stays.
+    await page.evaluate(() => {
+      Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+    });
+    await page.click('#row2');
+    await page.click('#menu-check1');
+    await page.click('#menu-select');
+    let q = await question(page);
+    await page.click('#choice' + rightChoice(3, 'je', q));
+    await shown(page, 'screen3');
+    await expectAxeClean(page, 'the answer screen');
+    await page.click('#question-abort').catch(() => {});
+    await page.click('#answer-next');
+    // Abort, then a full run is needed for a save: retry to the end without the answer screen.
+    await question(page);
+    await page.click('#question-abort');
+    await shown(page, 'screen4');
+    await page.click('#results-check1');
+    await page.click('#results-retry');
+    for (let n = 1; n <= lessons[3].length; n++) { q = await question(page); await page.click('#choice' + rightChoice(3, 'je', q)); }
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="verdict"]'), '合格です！');
+    assert.equal(await text(page, '#screen4 [data-field="saveFailure"]'), '点数を保存できませんでした。');
+    assert.equal(await stored(page, 'rec_je', 'pr03'), ' 60:  5:100: 85: 90:');
+    await page.waitForFunction(() => document.getElementById('announce').textContent.includes('保存できませんでした'));
+    await expectAxeClean(page, 'the results with a failed save');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.match(await rowText(page, 2), /->  60:  5:100: 85: 90:$/);
+
+    // Every window fits whole in a tablet's and a phone's viewport.
+    for (const size of [{ width: 768, height: 1024 }, { width: 1024, height: 768 }, { width: 360, height: 640 }]) {
+      await page.setViewportSize(size);
+      const box = await page.$eval('#screen1', (w) => w.getBoundingClientRect().toJSON());
+      assert.ok(box.left >= 0 && box.right <= size.width + 0.5, `menu fits ${size.width} wide: ${JSON.stringify(box)}`);
+      if (size.width >= 768) assert.ok(box.top >= 0 && box.bottom <= size.height + 0.5, `menu fits ${size.height} high`);
+    }
+    await page.setViewportSize({ width: 1366, height: 768 });
+
+    // Offline: the service worker keeps every file; the server goes away.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    await context.setOffline(true);
+    await server.close();
+    await page.reload();
+    await shown(page, 'screen0');
+    await page.keyboard.press('Enter');
+    await shown(page, 'screen1');
+    assert.match(await rowText(page, 2), /->  60:  5:100: 85: 90:$/);
+    await page.click('#menu-select');
+    await question(page);
+    await context.setOffline(false);
+    server = await serve(root);
+
+    await page.click('#question-abort');
+    await page.click('#results-menu');
+    await page.click('#menu-exit');
+    await shown(page, 'ended');
+    await expectAxeClean(page, 'the end');
+  }));
+
+test('pronunciation: an English voice says the respelt word; without one the button is off and says why', { timeout: JOURNEY_MS }, () =>
+  journey('speech', async (page, context) => {
+    await startAtMenu(page, 'Enter');
+    await page.click('#menu-check1');
+    await page.click('#row3');
+    await page.click('#menu-select');
+    // Lesson 4's third word is the article "a", said as "uh".
+    for (let n = 1; n <= 3; n++) {
+      const q = await question(page);
+      await page.click('#choice' + rightChoice(4, 'je', q));
+      await shown(page, 'screen3');
+      if (n < 3) await page.click('#answer-next');
+    }
+    // This Chromium has no voice at all: the button waits for the voices, then says why.
+    await page.waitForFunction(() => document.getElementById('answer-speak').title === '発音を聞けません：英語の音声がありません。', null, { timeout: 6000 });
+    assert.ok(await page.isDisabled('#answer-speak'));
+    await page.click('#answer-next');
+
+    // With an English voice (a stand-in that records what it is given).
+    await context.addInitScript(() => {
+      const said = [];
+      window.__said = said;
+      const fake = {
+        getVoices: () => [{ name: 'Japanese', lang: 'ja-JP' }, { name: 'British', lang: 'en-GB' }, { name: 'American', lang: 'en-US' }],
+        speak: (u) => said.push([u.text, u.lang]),
+        cancel: () => said.push(['(cancel)']),
+        addEventListener: () => {},
+      };
+      Object.defineProperty(window, 'speechSynthesis', { value: fake, configurable: true });
+    });
+    await startAtMenu(page, 'Enter');
+    await page.click('#menu-check1');
+    await page.click('#row3');
+    await page.click('#menu-select');
+    for (let n = 1; n <= 3; n++) {
+      const q = await question(page);
+      await page.click('#choice' + rightChoice(4, 'je', q));
+      await shown(page, 'screen3');
+      if (n < 3) await page.click('#answer-next');
+    }
+    assert.ok(!(await page.isDisabled('#answer-speak')));
+    await page.click('#answer-speak');
+    await page.keyboard.press('s');
+    const said = await page.evaluate(() => window.__said.filter((s) => s[0] !== '(cancel)'));
+    assert.deepEqual(said, [['uh', 'en-US'], ['uh', 'en-US']]);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-next', 'Enter still moves on');
+    await page.click('#answer-next');
+    assert.equal((await question(page)).number, 4);
+    assert.equal(await page.evaluate(() => window.__said.at(-1)[0]), '(cancel)', 'moving on cuts the word off');
+  }));

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the browser version into a folder of static files:
+#   web/build.sh SOURCE_DIR OUT_DIR
+# The engine and the content are compiled with em++ together with the bridge; the page,
+# its script and style are copied; the icons are drawn from the SVG; the service
+# worker gets the list of files and a version taken from their contents.
+set -euo pipefail
+src=$(cd "$1" && pwd)
+out=$2
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+obj="$out/../web-obj"
+mkdir -p "$obj"
+
+# Debian's emscripten ships its system libraries already built, in a read-only cache
+# (/usr/share/emscripten/cache); the build uses them as they are and builds none.
+
+read -r major minor patch < <(sed -n 's/^project(soramina VERSION \([0-9]*\)\.\([0-9]*\)\.\([0-9]*\).*/\1 \2 \3/p' "$src/CMakeLists.txt")
+
+# Debian installs the JavaScript tools emscripten runs (acorn and others) where only
+# its own Node.js looks; another Node.js on the machine is told the place.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
+
+flags=(-std=c++20 -O2 -I"$src" -Wall -Wextra -fno-exceptions
+       -DSORAMINA_VERSION_MAJOR="$major" -DSORAMINA_VERSION_MINOR="$minor" -DSORAMINA_VERSION_PATCH="$patch")
+objects=()
+for f in "$src"/content/*.cpp "$src"/engine/*.cpp "$src"/web/*.cpp; do
+  o="$obj/$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"
+  objects+=("$o")
+  if [ ! -e "$o" ] || [ "$f" -nt "$o" ] || [ -n "$(find "$src/engine" "$src/content" "$src/web" -name '*.hpp' -newer "$o" -print -quit)" ]; then
+    em++ "${flags[@]}" -c "$f" -o "$o"
+  fi
+done
+
+em++ "${objects[@]}" -O2 -fno-exceptions -o "$out/soramina.js" \
+  -sMODULARIZE=1 -sEXPORT_NAME=createSoramina -sENVIRONMENT=web \
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB \
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_sm_start,_sm_splash_close,_sm_menu_selection,_sm_menu_choose,_sm_menu_list_key,_sm_menu_list_left,_sm_menu_direction,_sm_menu_check,_sm_menu_exit,_sm_choose,_sm_abort,_sm_next,_sm_speak,_sm_speak_state,_sm_results,_sm_export_scores,_sm_import_scores \
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
+  2>&1 | { grep -v "^$" || true; }
+
+cp "$src"/web/index.html "$src"/web/page.js "$src"/web/page.css "$src"/web/manifest.webmanifest "$out"/
+cp "$src"/app/icons/soramina.svg "$out"/logo.svg
+for n in 192 512; do
+  rsvg-convert -w $n -h $n "$src"/app/icons/soramina.svg -o "$out"/icon-$n.png
+done
+
+# The service worker keeps every file; its version changes whenever a file does, so a
+# new build replaces the old files in the cache at the next visit.
+files=(index.html page.js page.css soramina.js soramina.wasm manifest.webmanifest logo.svg icon-192.png icon-512.png)
+version=$(cd "$out" && cat "${files[@]}" | sha256sum | cut -c1-16)
+list=$(printf '"./%s",' "${files[@]}")
+sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[\"./\",${list%,}]|" "$src"/web/sw.js > "$out"/sw.js
+echo "web: built $out"

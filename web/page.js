@@ -1,0 +1,447 @@
+// The page of the browser version: draws what the engine (soramina.wasm, through
+// web/bridge.cpp) gives it, and hands every click and key back to the engine.
+// No rule of the drill lives here.
+'use strict';
+
+(function () {
+  const TWIPS_PER_PX = 12;
+  const SPLASH = 0, MENU = 1, QUESTION = 2, ANSWER = 3, RESULTS = 4;
+  const $ = (id) => document.getElementById(id);
+  const screens = [0, 1, 2, 3, 4].map((k) => $('screen' + k));
+  const announce = $('announce');
+  let engine = null;
+  let current = null;      // the window on show
+  let splashTimer = 0;
+  let speechPoll = 0;
+
+  // ---- geometry -------------------------------------------------------------
+  function px(tw) { return tw / TWIPS_PER_PX + 'px'; }
+  function placeAll() {
+    for (const el of document.querySelectorAll('[data-tw]')) {
+      const [l, t, w, h] = el.dataset.tw.split(' ').map(Number);
+      el.style.left = px(l);
+      el.style.top = px(t);
+      if (w !== undefined) { el.style.width = px(w); el.style.height = px(h); }
+    }
+    for (const win of document.querySelectorAll('.window')) {
+      const [w, h] = win.dataset.size.split(' ').map(Number);
+      const client = win.querySelector('.client');
+      client.style.width = px(w);
+      client.style.height = px(h);
+    }
+  }
+
+  const stage = $('stage');
+  const scaler = document.createElement('div');
+  scaler.className = 'scaler';
+  stage.appendChild(scaler);
+  for (const win of document.querySelectorAll('.window')) scaler.appendChild(win);
+
+  // The window on show, scaled to fit the viewport whole; a narrow phone scrolls. The
+  // layout size does not change with the scale, so it is read once per window.
+  const sizes = new Map();
+  function fit() {
+    if (!current) return;
+    if (!sizes.has(current)) sizes.set(current, [current.offsetWidth, current.offsetHeight]);
+    const [w, h] = sizes.get(current);
+    const vw = document.documentElement.clientWidth, vh = window.innerHeight;
+    let s = Math.min((vw - 16) / w, (vh - 16) / h);
+    if (vw < 600) s = Math.max(s, (vw - 8) / w);
+    s = Math.max(s, 0.2);
+    current.style.transform = 'scale(' + s + ')';
+    scaler.style.width = w * s + 'px';
+    scaler.style.height = h * s + 'px';
+  }
+  window.addEventListener('resize', fit);
+
+  let shownAt = 0;
+  function showWindow(win) {
+    shownAt = performance.now();
+    delete win.dataset.closed;
+    if (current === win) return;  // a question after a question: the same window, already fitted
+    if (current) current.hidden = true;
+    win.hidden = false;
+    current = win;
+    fit();
+  }
+
+  function say(text) {
+    // A fresh text node each time, so the same words are spoken again.
+    announce.textContent = '';
+    setTimeout(() => { announce.textContent = text; }, 30);
+  }
+
+  function fill(win, data) {
+    for (const el of win.querySelectorAll('[data-field]')) {
+      const v = data[el.dataset.field];
+      if (v !== undefined) el.textContent = v;
+    }
+  }
+
+  // Fixed-pitch text: every character takes its cells (1 for half width, 2 for full
+  // width, as the engine counts them), so columns line up in any font.
+  function cellsOf(runs) {
+    const box = document.createElement('span');
+    box.className = 'cells';
+    box.setAttribute('aria-hidden', 'true');
+    for (const [text, width] of runs) {
+      for (const ch of text) {
+        const c = document.createElement('span');
+        c.className = 'cell' + width;
+        c.textContent = ch;
+        box.appendChild(c);
+      }
+    }
+    return box;
+  }
+
+  function spokenText(text) { return text.replace(/[\u3000 ]+/g, ' ').trim(); }
+
+  // ---- held keys and double clicks -------------------------------------------
+  // A held key acts once; a double click counts once. Only the list lets a held arrow run on.
+  // Input begun before a screen came up never acts on it: a press that closed the splash
+  // does not go on to click what lies under it in the menu.
+  const repeatable = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End']);
+  let pressedAt = -1;
+  document.addEventListener('keydown', (e) => {
+    if ((e.repeat && !repeatable.has(e.key)) || e.timeStamp < shownAt) { e.preventDefault(); e.stopImmediatePropagation(); }
+  }, true);
+  document.addEventListener('pointerdown', (e) => { pressedAt = e.timeStamp; }, true);
+  document.addEventListener('click', (e) => {
+    const early = e.detail > 0 && pressedAt < shownAt;
+    if (early || (e.detail > 1 && e.target.closest && e.target.closest('button'))) { e.preventDefault(); e.stopImmediatePropagation(); }
+  }, true);
+
+  // ---- splash -----------------------------------------------------------------
+  function closeSplash() {
+    if (current !== screens[SPLASH]) return;
+    clearTimeout(splashTimer);
+    engine._sm_splash_close();
+  }
+  screens[SPLASH].addEventListener('pointerdown', (e) => { e.preventDefault(); closeSplash(); });
+  document.addEventListener('keydown', (e) => {
+    if (current !== screens[SPLASH]) return;
+    // Keys that give a character close it; Shift, arrows and function keys do not.
+    if (e.key.length === 1 || e.key === 'Enter' || e.key === 'Escape' || e.key === 'Backspace' || e.key === 'Tab') {
+      e.preventDefault();
+      closeSplash();
+    }
+  });
+
+  // ---- menu -------------------------------------------------------------------
+  const list = $('menu-list');
+  let rows = [];
+  let selected = -1;
+
+  function setRows(data) {
+    rows = data;
+    list.textContent = '';
+    data.forEach((row, i) => {
+      const li = document.createElement('li');
+      li.id = 'row' + i;
+      li.setAttribute('role', 'option');
+      li.setAttribute('aria-selected', 'false');
+      li.setAttribute('aria-label', row.spoken);
+      li.appendChild(cellsOf(row.cells));
+      list.appendChild(li);
+    });
+    markSelected(-1);
+  }
+  function markSelected(row) {
+    if (selected >= 0 && list.children[selected]) list.children[selected].setAttribute('aria-selected', 'false');
+    selected = row;
+    if (row >= 0 && list.children[row]) {
+      const li = list.children[row];
+      li.setAttribute('aria-selected', 'true');
+      list.setAttribute('aria-activedescendant', li.id);
+      const top = li.offsetTop, bottom = top + li.offsetHeight;
+      if (top < list.scrollTop) list.scrollTop = top;
+      else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
+    } else {
+      list.removeAttribute('aria-activedescendant');
+    }
+  }
+  function userSelects(row) {
+    markSelected(row);
+    engine._sm_menu_selection(row);
+  }
+
+  list.addEventListener('click', (e) => {
+    const li = e.target.closest('li');
+    if (li) userSelects([...list.children].indexOf(li));
+  });
+  list.addEventListener('focusout', () => { if (current === screens[MENU]) engine._sm_menu_list_left(); });
+  $('menu-select').addEventListener('click', () => engine._sm_menu_choose());
+  $('menu-exit').addEventListener('click', () => engine._sm_menu_exit());
+  $('menu-option1').addEventListener('change', (e) => { if (e.target.checked) engine._sm_menu_direction(0); });
+  $('menu-option2').addEventListener('change', (e) => { if (e.target.checked) engine._sm_menu_direction(1); });
+  $('menu-check1').addEventListener('change', (e) => engine._sm_menu_check(e.target.checked ? 1 : 0));
+
+  function listKey(e) {
+    const n = rows.length;
+    const from = selected >= 0 ? selected : 0;
+    const moves = { ArrowUp: from - 1, ArrowDown: selected >= 0 ? from + 1 : 0, Home: 0, End: n - 1, PageUp: from - 10, PageDown: from + 10 };
+    if (e.key in moves) {
+      e.preventDefault();
+      userSelects(Math.max(0, Math.min(n - 1, moves[e.key])));
+      return;
+    }
+    if (e.key === 'Enter') { e.preventDefault(); engine._sm_menu_list_key(13); return; }
+    if (e.key === 'Escape') { e.preventDefault(); engine._sm_menu_list_key(27); return; }
+    if (e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      e.preventDefault();
+      engine._sm_menu_list_key(e.key.charCodeAt(0));
+    }
+  }
+
+  // Tab order as on the desktop: both direction options are stops of their own.
+  const menuOrder = ['menu-select', 'menu-exit', 'menu-option1', 'menu-option2', 'menu-list', 'menu-check1', 'scores-export', 'scores-import'].map($);
+  screens[MENU].addEventListener('keydown', (e) => {
+    if (current !== screens[MENU]) return;
+    const at = menuOrder.indexOf(document.activeElement);
+    if (e.key === 'Tab') {
+      e.preventDefault();
+      const n = menuOrder.length;
+      menuOrder[((at < 0 ? (e.shiftKey ? 0 : -1) : at) + (e.shiftKey ? n - 1 : 1)) % n].focus();
+      return;
+    }
+    if (document.activeElement === list) { listKey(e); return; }
+    if (at >= 6 || (e.target.closest && e.target.closest('.teacher'))) return;  // the teachers' bar keeps its keys
+    // Space and arrows act on the focused control; any other key goes to the list.
+    if (e.key === ' ' || (e.target.type === 'radio' && e.key.startsWith('Arrow'))) return;
+    if (e.key === 'Shift' || e.key === 'Control' || e.key === 'Alt' || e.key === 'Meta') return;
+    list.focus();
+    listKey(e);
+  });
+
+  // ---- question ---------------------------------------------------------------
+  const choiceBox = $('question-choices');
+  const hints = $('choice-hints');
+  const choiceButtons = [];
+  for (let k = 1; k <= 10; k++) {
+    const hint = document.createElement('span');
+    hint.id = 'choice-hint' + k;
+    hint.textContent = '10個中' + k + '番目、数字キー' + (k % 10);
+    hints.appendChild(hint);
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'choice gothic bold';
+    b.id = 'choice' + k;
+    b.dataset.tw = '120 ' + (1200 + (k - 1) * 480) + ' 6015 495';
+    b.style.setProperty('--pt', '14.25');
+    b.setAttribute('aria-describedby', hint.id);
+    b.addEventListener('click', () => engine._sm_choose(k));
+    choiceBox.appendChild(b);
+    choiceButtons[k] = b;
+  }
+  // The choices are positioned like the other controls of the window.
+  choiceBox.style.position = 'static';
+  for (const b of choiceButtons.slice(1)) screens[QUESTION].querySelector('.client').appendChild(b);
+  // Keyboard order: the ten choices from the top, then "中止".
+  screens[QUESTION].querySelector('.client').appendChild($('question-abort'));
+  $('question-abort').addEventListener('click', () => engine._sm_abort());
+  screens[QUESTION].addEventListener('keydown', (e) => {
+    if (e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
+    const k = /^[0-9]$/.test(e.key) ? (e.key === '0' ? 10 : Number(e.key)) : 0;
+    if (k) { e.preventDefault(); engine._sm_choose(k); }
+  });
+
+  // ---- answer -----------------------------------------------------------------
+  $('answer-next').addEventListener('click', () => engine._sm_next());
+  $('answer-speak').addEventListener('click', () => { engine._sm_speak(); });
+  // A click leaves the focus on "次へ", so Enter always moves on.
+  $('answer-speak').addEventListener('mousedown', (e) => e.preventDefault());
+  screens[ANSWER].addEventListener('keydown', (e) => {
+    if ((e.key === 's' || e.key === 'S') && !e.ctrlKey && !e.altKey && !e.metaKey) { e.preventDefault(); engine._sm_speak(); }
+    // Enter on the speak button still means "次へ".
+    if (e.key === 'Enter' && document.activeElement !== $('answer-next')) { e.preventDefault(); engine._sm_next(); }
+  });
+  function showSpeech(state) {
+    const b = $('answer-speak');
+    b.disabled = !state.enabled;
+    b.title = state.hint;
+    $('answer-speak-hint').textContent = state.hint;
+    clearTimeout(speechPoll);
+    // While the voices load, the button looks again now and then.
+    if (state.loading) speechPoll = setTimeout(() => {
+      if (current === screens[ANSWER]) showSpeech(JSON.parse(engine.UTF8ToString(engine._sm_speak_state())));
+    }, 250);
+  }
+
+  // ---- results ----------------------------------------------------------------
+  const resultsTicked = () => ($('results-check1').checked ? 1 : 0);
+  $('results-menu').addEventListener('click', () => engine._sm_results(1, resultsTicked()));
+  $('results-retry').addEventListener('click', () => engine._sm_results(2, resultsTicked()));
+  $('results-review').addEventListener('click', () => engine._sm_results(3, resultsTicked()));
+
+  // ---- the screens as the engine opens and closes them -------------------------
+  function show(kind, data) {
+    const win = screens[kind];
+    if (kind === SPLASH) {
+      fill(win, data);
+      $('splash-summary').textContent = data.subtitle + ' ' + $('splash-notice').textContent;
+      showWindow(win);
+      splashTimer = setTimeout(closeSplash, 6000);
+      win.tabIndex = -1;
+      win.focus();
+    } else if (kind === MENU) {
+      $('menu-caption').textContent = data.caption;
+      document.title = data.caption;
+      fill(win, data);
+      $('menu-check1').checked = data.check;
+      $(data.direction === 0 ? 'menu-option1' : 'menu-option2').checked = true;
+      showWindow(win);
+      list.focus();
+    } else if (kind === QUESTION) {
+      $('question-caption').textContent = data.caption;
+      document.title = data.caption;
+      fill(win, data);
+      win.querySelector('[data-field="prompt"]').lang = data.englishChoices ? 'ja' : 'en';
+      for (let k = 1; k <= 10; k++) {
+        const b = choiceButtons[k];
+        b.textContent = data.choices[k - 1];
+        b.lang = data.englishChoices ? 'en' : 'ja';
+        if (data.choices[k - 1] === '') b.setAttribute('aria-label', '空欄'); else b.removeAttribute('aria-label');
+      }
+      showWindow(win);
+      choiceButtons[5].focus({ preventScroll: true });
+      say(data.line);
+    } else if (kind === ANSWER) {
+      document.title = '解答';
+      fill(win, data);
+      win.querySelector('[data-field="prompt"]').lang = data.englishAnswers ? 'ja' : 'en';
+      for (const f of ['right', 'chosen']) win.querySelector('[data-field="' + f + '"]').lang = data.englishAnswers ? 'en' : 'ja';
+      win.querySelector('[data-field="verdict"]').style.color = data.colour === 'green' ? 'rgb(0,128,0)' : 'rgb(255,0,0)';
+      showSpeech(data.speech);
+      showWindow(win);
+      $('answer-next').focus();
+      say(data.summary);
+    } else if (kind === RESULTS) {
+      $('results-caption').textContent = data.caption;
+      document.title = data.caption;
+      fill(win, data);
+      win.querySelector('[data-field="verdict"]').style.color = data.colour === 'green' ? 'rgb(0,128,0)' : 'rgb(255,0,0)';
+      $('results-check1').checked = data.check;
+      const log = $('results-log');
+      log.textContent = '';
+      for (const line of data.log) {
+        const div = document.createElement('div');
+        div.className = 'line';
+        div.appendChild(cellsOf(line.cells));
+        const spoken = document.createElement('span');
+        spoken.className = 'sr-only';
+        spoken.textContent = spokenText(line.text);
+        div.appendChild(spoken);
+        log.appendChild(div);
+      }
+      log.scrollTop = 0;
+      showWindow(win);
+      $('results-menu').focus();
+      say(data.summary);
+    }
+  }
+
+  function close(kind) {
+    if (kind === SPLASH) clearTimeout(splashTimer);
+    if (kind === ANSWER) clearTimeout(speechPoll);
+    // The window stays drawn until the next one replaces it, so nothing flickers between two.
+    if (current === screens[kind]) current.dataset.closed = '1';
+  }
+
+  function endProgram() {
+    showWindow($('ended'));
+    document.title = 'ソラミナ';
+    $('ended-again').focus();
+  }
+  $('ended-again').addEventListener('click', () => location.reload());
+
+  // ---- storage ----------------------------------------------------------------
+  const PREFIX = 'soramina/';
+  function storeGet(key) {
+    try { return localStorage.getItem(PREFIX + key); } catch (e) { return null; }
+  }
+  // True only when the value is there to read back; a failed write leaves the old one.
+  function storeSave(key, value) {
+    try {
+      localStorage.setItem(PREFIX + key, value);
+      return localStorage.getItem(PREFIX + key) === value;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // ---- speech -----------------------------------------------------------------
+  const speechStarted = performance.now();
+  let voicesSeen = false;
+  if ('speechSynthesis' in window) {
+    speechSynthesis.addEventListener && speechSynthesis.addEventListener('voiceschanged', () => { voicesSeen = true; });
+  }
+  function englishVoice() {
+    const voices = speechSynthesis.getVoices();
+    return voices.find((v) => v.lang === 'en-US' || v.lang === 'en_US') || voices.find((v) => /^en[-_]/i.test(v.lang)) || null;
+  }
+  function speechReason() {
+    if (!('speechSynthesis' in window) || typeof SpeechSynthesisUtterance === 'undefined') return '音声エンジンがありません。';
+    return englishVoice() ? '' : '英語の音声がありません。';
+  }
+  function speechLoading() {
+    return 'speechSynthesis' in window && !voicesSeen && speechSynthesis.getVoices().length === 0 &&
+      performance.now() - speechStarted < 3000;
+  }
+  function speak(text) {
+    const voice = englishVoice();
+    if (!voice) return;
+    speechSynthesis.cancel();
+    const u = new SpeechSynthesisUtterance(text);
+    try { u.voice = voice; } catch (e) { /* a voice the browser did not make */ }
+    u.lang = voice.lang;
+    speechSynthesis.speak(u);
+  }
+  function speechStop() { if ('speechSynthesis' in window) speechSynthesis.cancel(); }
+
+  // ---- teachers: the score file -----------------------------------------------
+  const status = $('teacher-status');
+  $('scores-export').addEventListener('click', () => {
+    const text = engine.UTF8ToString(engine._sm_export_scores());
+    const blob = new Blob([text], { type: 'text/plain' });
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = 'kavora_vexotazu.ini';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+    status.textContent = '得点記録を書き出しました。';
+  });
+  $('scores-import').addEventListener('click', () => $('scores-file').click());
+  $('scores-file').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (!file) return;
+    const text = await file.text();
+    const size = engine.lengthBytesUTF8(text) + 1;
+    const p = engine._malloc(size);
+    engine.stringToUTF8(text, p, size);
+    const outcome = engine._sm_import_scores(p);
+    engine._free(p);
+    if (outcome < 0) return;
+    const saved = Math.floor(outcome / 1000), failed = outcome % 1000;
+    status.textContent = failed > 0
+      ? '得点記録を ' + saved + ' 件読み込みました。' + failed + ' 件は保存できませんでした。'
+      : saved > 0 ? '得点記録を ' + saved + ' 件読み込みました。' : 'このファイルには得点記録がありません。';
+  });
+
+  // ---- start ------------------------------------------------------------------
+  placeAll();
+  if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
+  const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
+  createSoramina({ page }).then((m) => {
+    engine = m;
+    performance.mark('engine-ready');
+    window.soramina = m;  // for the tests: the engine is never driven from here but through the screens
+    m._sm_start();
+  });
+})();
