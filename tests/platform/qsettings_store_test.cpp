@@ -144,9 +144,7 @@ protected:
 
 TEST_F(QSettingsStoreTest, ValuesComeBackFromDiskExactly)
 {
-    // QSettings' INI writer grows its buffer a few bytes at a time; under the address
-    // sanitizer every growth copies the whole buffer, so a megabyte would take half an
-    // hour there. The sanitized build writes a smaller large value.
+    // The sanitized build, many times slower, writes a smaller large value.
 #ifdef SORAMINA_SANITIZED_BUILD
     constexpr std::size_t large_size = 16u << 10;
 #else
@@ -298,10 +296,9 @@ TEST_F(QSettingsStoreTest, ForeignRecordsAreReadAsTextAndTheNextScoreIsPrepended
     }
 }
 
-// Damaged files: QSettings drops the lines it cannot parse when it rewrites the
-// file and keeps every record it can read. The save is the first access, as in
-// a process that stores a score before reading anything, so that the parse
-// errors are reported to the very save.
+// Damaged files: the lines that cannot be parsed stay where they are, and every
+// record that can be read is kept. The save is the first access, as in a process
+// that stores a score before reading anything.
 TEST_F(QSettingsStoreTest, SavingIntoADamagedFileKeepsEveryReadableRecord)
 {
     const QByteArray records = "[rec_je]\npr01=\" 85:\"\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n";
