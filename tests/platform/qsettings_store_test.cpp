@@ -412,6 +412,16 @@ protected:
                     }
                 }
                 writer_options_ = {QStringLiteral("--as-user"), QStringLiteral("nobody")};
+                // The account must reach the file, or the saves below would fail for
+                // another reason than the fault.
+                QProcess reader;
+                reader.start(QStringLiteral(STORE_WRITER_PATH),
+                             writer_options_ + QStringList{QStringLiteral("read"), config_, QStringLiteral("rec_je"),
+                                                           QStringLiteral("pr01")});
+                ASSERT_TRUE(reader.waitForFinished(30000));
+                ASSERT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed().toStdString(),
+                          "[" + utf8(get(u"rec_je", u"pr01")) + "]");
+                ASSERT_TRUE(reader.readAllStandardError().isEmpty());
             }
             if (fault == Fault::config_folder_read_only) {
                 ASSERT_TRUE(QFile::setPermissions(config_, QFile::ReadOwner | QFile::ExeOwner));
