@@ -308,8 +308,12 @@ std::optional<Failure> save_into(const QString& file_name, const QString& sectio
 QString QSettingsStore::file_name(std::u16string_view application)
 {
     // The application name is the organization and there is no application part,
-    // so each application gets one file: <config folder>/<application>.ini.
-    const QString name = QSettings(QSettings::IniFormat, QSettings::UserScope, to_qstring(application)).fileName();
+    // so each application gets one file: <config folder>/<application>.ini. The
+    // folder is asked of a QSettings for a name that has no file, since a QSettings
+    // reads its file as soon as it is made.
+    const QString probe =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("soramina-folder-probe")).fileName();
+    const QString name = QFileInfo(probe).path() + u'/' + to_qstring(application) + QStringLiteral(".ini");
     // Without HOME Qt takes "/" for the home folder, which a pupil cannot write.
     if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") &&
         QDir::cleanPath(QFileInfo(name).path()) == QStringLiteral("/.config")) {

@@ -144,9 +144,7 @@ protected:
 
 TEST_F(QSettingsStoreTest, ValuesComeBackFromDiskExactly)
 {
-    // QSettings' INI writer grows its buffer a few bytes at a time; under the address
-    // sanitizer every growth copies the whole buffer, so a megabyte would take half an
-    // hour there. The sanitized build writes a smaller large value.
+    // The sanitized build, many times slower, writes a smaller large value.
 #ifdef SORAMINA_SANITIZED_BUILD
     constexpr std::size_t large_size = 16u << 10;
 #else
@@ -298,10 +296,9 @@ TEST_F(QSettingsStoreTest, ForeignRecordsAreReadAsTextAndTheNextScoreIsPrepended
     }
 }
 
-// Damaged files: QSettings drops the lines it cannot parse when it rewrites the
-// file and keeps every record it can read. The save is the first access, as in
-// a process that stores a score before reading anything, so that the parse
-// errors are reported to the very save.
+// Damaged files: the lines that cannot be parsed stay where they are, and every
+// record that can be read is kept. The save is the first access, as in a process
+// that stores a score before reading anything.
 TEST_F(QSettingsStoreTest, SavingIntoADamagedFileKeepsEveryReadableRecord)
 {
     const QByteArray records = "[rec_je]\npr01=\" 85:\"\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n";
@@ -415,6 +412,16 @@ protected:
                     }
                 }
                 writer_options_ = {QStringLiteral("--as-user"), QStringLiteral("nobody")};
+                // The account must reach the file, or the saves below would fail for
+                // another reason than the fault.
+                QProcess reader;
+                reader.start(QStringLiteral(STORE_WRITER_PATH),
+                             writer_options_ + QStringList{QStringLiteral("read"), config_, QStringLiteral("rec_je"),
+                                                           QStringLiteral("pr01")});
+                ASSERT_TRUE(reader.waitForFinished(30000));
+                ASSERT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed().toStdString(),
+                          "[" + utf8(get(u"rec_je", u"pr01")) + "]");
+                ASSERT_TRUE(reader.readAllStandardError().isEmpty());
             }
             if (fault == Fault::config_folder_read_only) {
                 ASSERT_TRUE(QFile::setPermissions(config_, QFile::ReadOwner | QFile::ExeOwner));

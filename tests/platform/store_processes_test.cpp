@@ -279,10 +279,9 @@ TEST_F(TwoProgramsSaving, AtOnceOnAWholeSecondClockKeepEveryScore)
 
 // --- A save behind the back of a program that reads -------------------------
 
-// QSettings reads the file and only then asks for its size and modification
-// time, which tell it later whether the file has changed. A save that lands in
-// between leaves the reader with the old contents filed under the new size and
-// time; the reader's next save must not put the old contents back.
+// A program reads its record, another saves a record of its own, and only then
+// does the first save what it made of its read: the file it replaces must be the
+// one on the disk now, not the one it read.
 TEST_F(StoreProcessesTest, ASaveLandingWhileAnotherProgramReadsSurvivesThatProgramsNextSave)
 {
     save_bystanders();

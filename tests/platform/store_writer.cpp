@@ -37,8 +37,9 @@
 //     The process sees file modification times in whole seconds, as on a file
 //     system whose clock ticks that coarsely.
 //   --pause-after-first-read <go-file>
-//     Right after QSettings has first read the settings file, before it asks
-//     for the file's size and time, prints "paused" and waits for <go-file>.
+//     In once mode, after the save has read the record and before it stores
+//     the new one, prints "paused" and waits for <go-file>, so that another
+//     program's save can land in between.
 //   --file-size-limit <bytes>
 //     Files this process writes cannot grow beyond bytes (RLIMIT_FSIZE, with
 //     SIGXFSZ ignored): a write that would cross it is cut short, as on a
@@ -78,7 +79,6 @@
 namespace {
 
 bool whole_second_clock = false;
-std::string pause_before_stat_of;  // the settings file
 std::string pause_go_file;
 
 bool wait_for(const std::string& path)
@@ -97,20 +97,11 @@ bool wait_for(const std::string& path)
 }  // namespace
 
 // Qt learns sizes and modification times through statx; this one stands in for
-// the C library's to bend time and to pause as the options ask.
+// the C library's to bend time as the options ask.
 extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* buffer)
 {
     using Statx = int (*)(int, const char*, int, unsigned int, struct statx*);
     static const auto real = reinterpret_cast<Statx>(dlsym(RTLD_NEXT, "statx"));
-    if (!pause_before_stat_of.empty() && pause_before_stat_of == path) {
-        pause_before_stat_of.clear();
-        std::puts("paused");
-        std::fflush(stdout);
-        if (!wait_for(pause_go_file)) {
-            std::fprintf(stderr, "the go file never came\n");
-            std::_Exit(2);
-        }
-    }
     const int result = real(dirfd, path, flags, mask, buffer);
     if (result == 0 && whole_second_clock) {
         buffer->stx_mtime.tv_nsec = 0;
@@ -128,6 +119,37 @@ std::string utf8(const std::u16string& text)
 {
     return QString::fromStdU16String(text).toStdString();
 }
+
+// The real store, which once armed stops after its next read until the go file
+// comes.
+class PausingStore final : public soramina::SettingsStore {
+public:
+    std::u16string get_setting(std::u16string_view application, std::u16string_view section,
+                               std::u16string_view key) override
+    {
+        std::u16string value = store_.get_setting(application, section, key);
+        if (armed_) {
+            armed_ = false;
+            std::puts("paused");
+            std::fflush(stdout);
+            if (!wait_for(pause_go_file)) {
+                std::fprintf(stderr, "the go file never came\n");
+                std::_Exit(2);
+            }
+        }
+        return value;
+    }
+    bool save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
+                      std::u16string_view value) override
+    {
+        return store_.save_setting(application, section, key, value);
+    }
+    void arm() { armed_ = true; }
+
+private:
+    soramina::QSettingsStore store_;
+    bool armed_ = false;
+};
 
 int usage()
 {
@@ -226,13 +248,10 @@ int main(int argc, char** argv)
     LessonCatalogue catalogue;
     init_product_info(catalogue);
     const ProductInfo& info = catalogue.product_info;
-    QSettingsStore store;
+    PausingStore store;
     const std::u16string application = settings_application(info);
     const std::u16string section = settings_section(suffix);
     const std::u16string key = settings_key(lesson);
-    if (!pause_go_file.empty()) {
-        pause_before_stat_of = (config + u'/' + QString::fromStdU16String(application) + QStringLiteral(".ini")).toLocal8Bit().toStdString();
-    }
 
     if (mode == "loop") {
         for (long i = first; i < first + count; ++i) {
@@ -247,6 +266,9 @@ int main(int argc, char** argv)
 
     std::u16string expected = store.get_setting(application, section, key);
     if (mode == "once") {
+        if (!pause_go_file.empty()) {
+            store.arm();
+        }
         std::puts(save_score(store, info, lesson, suffix, score(first)) ? "saved" : "not saved");
         return 0;
     }
