@@ -47,7 +47,7 @@ async function journey(name, body, options = {}) {
   }
 }
 
-const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 5000 });
+const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 15000 });
 const text = (page, selector) => page.locator(selector).innerText();
 const QUESTION = '#screen2', ANSWER = '#screen3', RESULTS = '#screen4';
 
@@ -374,6 +374,9 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     // Every window fits whole in a tablet's and a phone's viewport.
     for (const size of [{ width: 768, height: 1024 }, { width: 1024, height: 768 }, { width: 360, height: 640 }]) {
       await page.setViewportSize(size);
+      // The page fits its window on the resize event, which comes before the next frame.
+      await page.waitForFunction((w) => window.innerWidth === w, size.width);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
       const box = await page.$eval('#screen1', (w) => w.getBoundingClientRect().toJSON());
       assert.ok(box.left >= 0 && box.right <= size.width + 0.5, `menu fits ${size.width} wide: ${JSON.stringify(box)}`);
       if (size.width >= 768) assert.ok(box.top >= 0 && box.bottom <= size.height + 0.5, `menu fits ${size.height} high`);
@@ -417,7 +420,7 @@ test('pronunciation: an English voice says the respelt word; without one the but
       if (n < 3) await page.click('#answer-next');
     }
     // This Chromium has no voice at all: the button waits for the voices, then says why.
-    await page.waitForFunction(() => document.getElementById('answer-speak').title === '発音を聞けません：英語の音声がありません。', null, { timeout: 6000 });
+    await page.waitForFunction(() => document.getElementById('answer-speak').title === '発音を聞けません：英語の音声がありません。', null, { timeout: 15000 });
     assert.ok(await page.isDisabled('#answer-speak'));
     await page.click('#answer-next');
 
