@@ -54,9 +54,12 @@ const QUESTION = '#screen2', ANSWER = '#screen3', RESULTS = '#screen4';
 async function startAtMenu(page, how = 'click') {
   await page.goto(server.url);
   await shown(page, 'screen0');
+  const up = Date.now();
   if (how === 'click') await page.click('#screen0 .logo');
+  else if (how === 'wait') await page.waitForSelector('#screen1:not([hidden])', { timeout: 20000 });
   else await page.keyboard.press(how);
   await shown(page, 'screen1');
+  return Date.now() - up;
 }
 
 // The question on screen: its number, its prompt and the ten captions.
@@ -299,6 +302,11 @@ test('ej lesson with the answer screen by keyboard alone: held keys act once, re
 
 test('scores: import and export of the INI file, a failed save told and nothing lost, offline reload, axe-core on every screen, fitting every viewport', { timeout: JOURNEY_MS }, () =>
   journey('store-offline-axe', async (page, context) => {
+    // The splash's own 6-second timer is held off while axe-core looks at it.
+    await page.addInitScript(() => {
+      const later = window.setTimeout;
+      window.setTimeout = (f, ms, ...rest) => later(f, ms === 6000 ? 600000 : ms, ...rest);
+    });
     await page.goto(server.url);
     await shown(page, 'screen0');
     assert.equal(await text(page, '#screen0 [data-field="version"]'), 'Ver.1.0.11');
@@ -406,9 +414,11 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     await expectAxeClean(page, 'the end');
   }));
 
-test('pronunciation: an English voice says the respelt word; without one the button is off and says why', { timeout: JOURNEY_MS }, () =>
+test('splash timer and pronunciation: an English voice says the respelt word; without one the button is off and says why', { timeout: JOURNEY_MS }, () =>
   journey('speech', async (page, context) => {
-    await startAtMenu(page, 'Enter');
+    // Untouched, the splash goes by itself after six seconds.
+    const waited = await startAtMenu(page, 'wait');
+    assert.ok(waited >= 5500, `the splash closed by itself after ${waited} ms`);
     await page.click('#menu-check1');
     await page.click('#row3');
     await page.click('#menu-select');
