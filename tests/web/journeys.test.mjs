@@ -416,9 +416,18 @@ test('scores: import and export of the INI file, a failed save told and nothing 
 
 test('splash timer and pronunciation: an English voice says the respelt word; without one the button is off and says why', { timeout: JOURNEY_MS }, () =>
   journey('speech', async (page, context) => {
-    // Untouched, the splash goes by itself after six seconds.
-    const waited = await startAtMenu(page, 'wait');
-    assert.ok(waited >= 5500, `the splash closed by itself after ${waited} ms`);
+    // Untouched, the splash goes by itself after six seconds, measured in the page.
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        for (const [id, name] of [['screen0', 'splash'], ['screen1', 'menu']]) {
+          const el = document.getElementById(id);
+          if (el && !el.hidden && performance.getEntriesByName(name).length === 0) performance.mark(name);
+        }
+      }).observe(document, { subtree: true, attributes: true, childList: true });
+    });
+    await startAtMenu(page, 'wait');
+    const waited = await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime - performance.getEntriesByName('splash')[0].startTime);
+    assert.ok(waited >= 5900, `the splash closed by itself after ${waited} ms`);
     await page.click('#menu-check1');
     await page.click('#row3');
     await page.click('#menu-select');
