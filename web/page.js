@@ -4,6 +4,7 @@
 'use strict';
 
 (function () {
+  performance.mark('page-script');
   const TWIPS_PER_PX = 12;
   const SPLASH = 0, MENU = 1, QUESTION = 2, ANSWER = 3, RESULTS = 4;
   const $ = (id) => document.getElementById(id);
@@ -437,6 +438,7 @@
   if ('serviceWorker' in navigator && location.protocol !== 'file:') {
     navigator.serviceWorker.register('sw.js').catch(() => {});
   }
+  performance.mark('engine-asked');
   const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
   createSoramina({ page }).then((m) => {
     engine = m;

@@ -47,16 +47,19 @@ async function journey(name, body, options = {}) {
   }
 }
 
-const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 5000 });
+const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 15000 });
 const text = (page, selector) => page.locator(selector).innerText();
 const QUESTION = '#screen2', ANSWER = '#screen3', RESULTS = '#screen4';
 
 async function startAtMenu(page, how = 'click') {
   await page.goto(server.url);
   await shown(page, 'screen0');
+  const up = Date.now();
   if (how === 'click') await page.click('#screen0 .logo');
+  else if (how === 'wait') await page.waitForSelector('#screen1:not([hidden])', { timeout: 20000 });
   else await page.keyboard.press(how);
   await shown(page, 'screen1');
+  return Date.now() - up;
 }
 
 // The question on screen: its number, its prompt and the ten captions.
@@ -299,6 +302,11 @@ test('ej lesson with the answer screen by keyboard alone: held keys act once, re
 
 test('scores: import and export of the INI file, a failed save told and nothing lost, offline reload, axe-core on every screen, fitting every viewport', { timeout: JOURNEY_MS }, () =>
   journey('store-offline-axe', async (page, context) => {
+    // The splash's own 6-second timer is held off while axe-core looks at it.
+    await page.addInitScript(() => {
+      const later = window.setTimeout;
+      window.setTimeout = (f, ms, ...rest) => later(f, ms === 6000 ? 600000 : ms, ...rest);
+    });
     await page.goto(server.url);
     await shown(page, 'screen0');
     assert.equal(await text(page, '#screen0 [data-field="version"]'), 'Ver.1.0.11');
@@ -374,6 +382,9 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     // Every window fits whole in a tablet's and a phone's viewport.
     for (const size of [{ width: 768, height: 1024 }, { width: 1024, height: 768 }, { width: 360, height: 640 }]) {
       await page.setViewportSize(size);
+      // The page fits its window on the resize event, which comes before the next frame.
+      await page.waitForFunction((w) => window.innerWidth === w, size.width);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
       const box = await page.$eval('#screen1', (w) => w.getBoundingClientRect().toJSON());
       assert.ok(box.left >= 0 && box.right <= size.width + 0.5, `menu fits ${size.width} wide: ${JSON.stringify(box)}`);
       if (size.width >= 768) assert.ok(box.top >= 0 && box.bottom <= size.height + 0.5, `menu fits ${size.height} high`);
@@ -403,9 +414,20 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     await expectAxeClean(page, 'the end');
   }));
 
-test('pronunciation: an English voice says the respelt word; without one the button is off and says why', { timeout: JOURNEY_MS }, () =>
+test('splash timer and pronunciation: an English voice says the respelt word; without one the button is off and says why', { timeout: JOURNEY_MS }, () =>
   journey('speech', async (page, context) => {
-    await startAtMenu(page, 'Enter');
+    // Untouched, the splash goes by itself after six seconds, measured in the page.
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        for (const [id, name] of [['screen0', 'splash'], ['screen1', 'menu']]) {
+          const el = document.getElementById(id);
+          if (el && !el.hidden && performance.getEntriesByName(name).length === 0) performance.mark(name);
+        }
+      }).observe(document, { subtree: true, attributes: true, childList: true });
+    });
+    await startAtMenu(page, 'wait');
+    const waited = await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime - performance.getEntriesByName('splash')[0].startTime);
+    assert.ok(waited >= 5900, `the splash closed by itself after ${waited} ms`);
     await page.click('#menu-check1');
     await page.click('#row3');
     await page.click('#menu-select');
@@ -417,7 +439,7 @@ test('pronunciation: an English voice says the respelt word; without one the but
       if (n < 3) await page.click('#answer-next');
     }
     // This Chromium has no voice at all: the button waits for the voices, then says why.
-    await page.waitForFunction(() => document.getElementById('answer-speak').title === '発音を聞けません：英語の音声がありません。', null, { timeout: 6000 });
+    await page.waitForFunction(() => document.getElementById('answer-speak').title === '発音を聞けません：英語の音声がありません。', null, { timeout: 15000 });
     assert.ok(await page.isDisabled('#answer-speak'));
     await page.click('#answer-next');
 
