@@ -47,14 +47,9 @@ bool HeldKeyFilter::judge_press(const QKeyEvent& press)
         last_press_.auto_repeat == press.isAutoRepeat()) {
         return last_press_.swallow;
     }
-    KeyState& state = keys_[key];
     // Synthetic events carry no time stamp: only Qt's own mark tells a repeat there.
     const bool x_repeat = time != 0 && key == last_release_key_ && time == last_release_time_;
-    const bool still_down = time != 0 && state.down && state.last_press != 0 && time >= state.last_press &&
-                            time - state.last_press < repeat_gap_ms;
-    const bool repeat = press.isAutoRepeat() || x_repeat || still_down;
-    state.down = true;
-    state.last_press = time;
+    const bool repeat = press.isAutoRepeat() || x_repeat;
     last_press_ = Verdict{key, time, press.isAutoRepeat(), repeat && !only_moves(key), true};
     return last_press_.swallow;
 }
@@ -65,7 +60,6 @@ void HeldKeyFilter::note_release(const QKeyEvent& release)
         return;  // part of a repeat: the key is still down
     }
     // Maybe the key was let go, maybe X is repeating it: the next press says which.
-    keys_[release.key()].down = false;
     last_release_key_ = release.key();
     last_release_time_ = release.timestamp();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 
 class QKeyEvent;
@@ -10,12 +9,11 @@ namespace soramina {
 // A key held down acts once, whatever screen has the keyboard while it repeats.
 //
 // Installed on the application, it swallows every repeated press of a key before any
-// window, button or shortcut sees it, until the key is really let go. A repeat is told three ways:
+// window, button or shortcut sees it, until the key is really let go. A repeat is told
+// two ways:
 // - Qt marks it (QKeyEvent::isAutoRepeat());
 // - X sends a repeat as a release and a press of the same key with the same time
-//   stamp, which Qt marks only when both had arrived by the time it looked;
-// - a press of a key that is still down, without a release in between, soon after its
-//   last press (a keyboard that repeats with presses alone).
+//   stamp, which Qt marks only when both had arrived by the time it looked.
 // Keys that only move (arrows, Tab, Page Up and Down, Home, End) keep repeating: a pupil
 // holds them to walk through the lesson list.
 //
@@ -28,18 +26,10 @@ public:
     HeldKeyFilter(const HeldKeyFilter&) = delete;
     HeldKeyFilter& operator=(const HeldKeyFilter&) = delete;
 
-    // A press that arrives this long after the last press of a key still held down is
-    // a new press whose release went to another program, not a repeat.
-    static constexpr quint64 repeat_gap_ms = 1000;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct KeyState {
-        bool down = false;
-        quint64 last_press = 0;
-    };
     struct Verdict {
         int key = 0;
         quint64 timestamp = 0;
@@ -51,7 +41,6 @@ private:
     bool judge_press(const QKeyEvent& press);
     void note_release(const QKeyEvent& release);
 
-    QHash<int, KeyState> keys_;
     int last_release_key_ = 0;
     quint64 last_release_time_ = 0;
     // One press reaches the filter several times: as the shortcut check, then once for

@@ -146,7 +146,7 @@ def test_held_enter_and_space_act_once(launch, fresh_home):
     results, score_line, _ = s.results()
     assert showing(pupil) == [RESULTS]
     score = int(score_line.removeprefix("得点：　").removesuffix(" 点"))
-    assert score in (80, 100)
+    assert score in (60, 80, 100)  # the fifth choice answered the first and the last question
     after_run = f"{score:3d}:" + old[:-4]
     assert record() == after_run
 

@@ -57,7 +57,6 @@ enum class Repeats {
     none,           // a tap: pressed and let go at once
     qt_marked,      // Qt's own flag on each repeated release and press (no time stamps)
     x_pairs,        // X: a release and a press with one time stamp, unmarked
-    presses_alone,  // presses only, unmarked, until the one release
 };
 
 const char* name(Repeats repeats)
@@ -66,7 +65,6 @@ const char* name(Repeats repeats)
     case Repeats::none: return "tap";
     case Repeats::qt_marked: return "Qt-marked repeats";
     case Repeats::x_pairs: return "X release-press pairs";
-    case Repeats::presses_alone: return "presses alone";
     }
     return "";
 }
@@ -95,11 +93,6 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
 class FreshProgram : public ScreenTest {
 public:
     void TestBody() override {}
-    using ScreenTest::s;
-    using ScreenTest::settle;
-    using ScreenTest::start_lesson;
-    using ScreenTest::start_program;
-    using ScreenTest::window;
 
     // The outcome after the key; before, when given, gets the one just before it.
     Outcome key_on(ScreenKind screen, const Key& key, Repeats repeats, Outcome* before = nullptr)
@@ -177,9 +170,7 @@ private:
         quint64 time = start_ + 500;
         if (repeats != Repeats::none) {
             for (; time < start_ + 1500; time += 40) {
-                if (repeats != Repeats::presses_alone) {
-                    send(QEvent::KeyRelease, key, repeats == Repeats::qt_marked, stamp(time, repeats));
-                }
+                send(QEvent::KeyRelease, key, repeats == Repeats::qt_marked, stamp(time, repeats));
                 send(QEvent::KeyPress, key, repeats == Repeats::qt_marked, stamp(time, repeats));
             }
         }
@@ -220,7 +211,7 @@ TEST_P(HeldKeyTest, HeldKeyActsAsOneTap)
         // The table's acting keys really act with one tap, and the others really do nothing.
         const bool acts = std::find(screen.acting.begin(), screen.acting.end(), key.key) != screen.acting.end();
         EXPECT_EQ(tap != before, acts) << "before " << before << ", after " << tap;
-        for (Repeats repeats : {Repeats::qt_marked, Repeats::x_pairs, Repeats::presses_alone}) {
+        for (Repeats repeats : {Repeats::qt_marked, Repeats::x_pairs}) {
             SCOPED_TRACE(name(repeats));
             EXPECT_EQ(key_on(screen.screen, key, repeats), tap);
         }
@@ -249,26 +240,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"answer", ScreenKind::Form3, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_S}},
                       ScreenCase{"results", ScreenKind::frmSeiseki, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
-
-// A key let go over another program's window leaves no release here: pressed again a
-// while later, it is a new press, not a repeat.
-TEST(HeldKeyGapTest, KeyWhoseReleaseWentElsewhereActsWhenPressedAgainLater)
-{
-    FreshProgram run;
-    run.start_program();
-    run.start_lesson(5);
-    const auto press = [&run](quint64 time) {
-        QKeyEvent event(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-        event.setTimestamp(time);
-        QApplication::sendEvent(run.window(ScreenKind::Form1)->focusWidget(), &event);
-        run.settle();
-    };
-    press(10000);
-    press(10000 + HeldKeyFilter::repeat_gap_ms / 2);  // still held
-    EXPECT_EQ(run.s().question_no, 2);
-    press(10000 + 3 * HeldKeyFilter::repeat_gap_ms);
-    EXPECT_EQ(run.s().question_no, 3);
-}
 
 }  // namespace
 }  // namespace soramina::testing

@@ -92,6 +92,23 @@ TEST_F(ControlStateTest, TabReachesBothDirectionsAndTheyStayExclusive)
     EXPECT_EQ(s().direction, 0);
 }
 
+// Shift+Tab (which X gives as Backtab) walks the same order backwards: a keyboard-only
+// pupil can step back to a control just passed.
+TEST_F(ControlStateTest, ShiftTabStepsBackThroughEveryMenuControl)
+{
+    activate_menu();
+    check()->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        // The Backtab key alone: the Shift press before it sends the focus to the list first.
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::sendEvent(window(ScreenKind::Menu2)->focusWidget(), &back);
+        visited << window(ScreenKind::Menu2)->focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("List1"), QStringLiteral("Option2"), QStringLiteral("Option1"),
+                                    QStringLiteral("Command11"), QStringLiteral("Command1"), QStringLiteral("Check1")}));
+}
+
 TEST_F(ControlStateTest, SpaceOnTheSelectButtonStartsTheSelectedLesson)
 {
     activate_menu();
