@@ -176,21 +176,42 @@ for case in "${stale_locks[@]}"; do
   wait "$pid" 2>/dev/null
 done
 
-# --- Runtime folders that cannot hold the lock: a path too long for a socket, a folder
-# in which no file can be made. Both starts meet in the private folder instead.
+# --- A runtime folder whose path is too long for a socket: both starts meet in the
+# private folder under the temporary folder instead.
+lock_holder() { head -n1 "$TMPDIR/soramina-$(id -u)/soramina.lock" 2>/dev/null; }
 long=$(runtime "$(printf 'l%.0s' $(seq 110))")
-for folder in "$long" /proc; do
-  start_to_menu "$folder"; first=$started
-  second_start "$folder"
-  got=$?
-  check "with runtime folder ${folder:0:24}..., the second start ends with status 0 (got $got)" test "$got" = 0
-  check "with runtime folder ${folder:0:24}..., the second start reached the first" reached_first
-  check "with runtime folder ${folder:0:24}..., the first is in front again" becomes_active "$first"
-  check "with runtime folder ${folder:0:24}..., the lock is in the private folder" \
-    test -e "$TMPDIR/soramina-$(id -u)/soramina.lock"
-  kill -TERM "$first"
-  wait "$first" 2>/dev/null
-done
+start_to_menu "$long"; first=$started
+second_start "$long"
+got=$?
+check "with a long runtime folder, the second start ends with status 0 (got $got)" test "$got" = 0
+check "with a long runtime folder, the second start reached the first" reached_first
+check "with a long runtime folder, the first is in front again" becomes_active "$first"
+check "with a long runtime folder, the first holds the lock in the private folder" test "$(lock_holder)" = "$first"
+kill -TERM "$first"
+wait "$first" 2>/dev/null
+
+# --- A runtime folder in which no file can be made (a read-only mount, which binds root
+# too), where it needs a mount namespace of its own: the same.
+if unshare -m true 2>/dev/null; then
+  read_only=$(runtime read_only)
+  unshare -m bash -c '
+    mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" || exit 3
+    XDG_RUNTIME_DIR=$1 "$2" >>"$3/program.log" 2>&1 &
+    first=$!
+    for _ in $(seq 100); do
+      xdotool search --all --onlyvisible --pid "$first" --name "メニュー" 2>/dev/null | grep -q . && break
+      sleep 0.2
+    done
+    (unset DISPLAY; XDG_RUNTIME_DIR=$1 timeout 20 "$2" >"$3/second.log" 2>&1)
+    echo "second=$? holder=$(head -n1 "$TMPDIR/soramina-$(id -u)/soramina.lock" 2>/dev/null) first=$first"
+    kill -KILL "$first"
+  ' _ "$read_only" "$program" "$work" >"$work/read_only.out" 2>&1
+  check "with a read-only runtime folder, the case ran" grep -q '^second=' "$work/read_only.out"
+  check "with a read-only runtime folder, the second start ends with status 0" grep -q '^second=0 ' "$work/read_only.out"
+  check "with a read-only runtime folder, the second start reached the first" reached_first
+  check "with a read-only runtime folder, the first holds the lock in the private folder" \
+    grep -Eq 'holder=([0-9]+) first=\1$' "$work/read_only.out"
+fi
 
 # --- Two starts at the same moment: one runs, the other ends.
 user=$(runtime together)
