@@ -75,8 +75,9 @@ got=$?
 if [ "$got" != 124 ]; then
   echo "soramina -platform offscreen: ended with $got instead of running"; cat "$work/err"; status=1
 fi
-timeout 5 "$program" >"$work/out" 2>"$work/err"
-got=$?
+# (In a subshell whose own notice of the abort goes nowhere.)
+( timeout 5 "$program" >"$work/out" 2>"$work/err"; echo $? >"$work/status" ) 2>/dev/null
+got=$(cat "$work/status")
 if [ "$got" = 0 ] || [ "$got" = 124 ]; then
   echo "soramina with no display: status $got, but Qt should have failed to connect"; status=1
 fi
