@@ -109,6 +109,24 @@ TEST_F(ControlStateTest, ShiftTabStepsBackThroughEveryMenuControl)
                                     QStringLiteral("Command11"), QStringLiteral("Command1"), QStringLiteral("Check1")}));
 }
 
+// Tab on the results screen passes over the log (a screen reader would read its spaced
+// header on the way) and reaches the check box, then comes round to "メニューへ".
+TEST_F(ControlStateTest, TabOnTheResultsScreenPassesOverTheLog)
+{
+    start_lesson(8);
+    click(button(ScreenKind::Form1, "Command11"));
+    settle();
+    ScreenWindow* results = window(ScreenKind::frmSeiseki);
+    ASSERT_NE(results, nullptr);
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(results->focusWidget(), Qt::Key_Tab);
+        visited << results->focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("Command2"), QStringLiteral("Command3"), QStringLiteral("Check1"),
+                                    QStringLiteral("Command1")}));
+}
+
 TEST_F(ControlStateTest, SpaceOnTheSelectButtonStartsTheSelectedLesson)
 {
     activate_menu();
