@@ -41,6 +41,44 @@ QString option_names(const QCommandLineOption& option)
     return names.join(QStringLiteral(", "));
 }
 
+// The options Qt itself reads from the command line when the application is made
+// (QGuiApplication, QApplication and the X platform), which every Qt program accepts.
+struct QtOption {
+    const char* name;
+    bool takes_value;
+    bool value_after_equals = false;  // "-style=fusion" as well as "-style fusion"
+};
+constexpr QtOption qt_options[] = {
+    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true},        {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},         {"qwindowtitle", true},         {"title", true},
+    {"qwindowicon", true},   {"icon", true},               {"style", true, true},          {"stylesheet", true, true},
+    {"session", true},       {"display", true},            {"name", true},                 {"visual", true},
+    {"qmljsdebugger", true, true}, {"reverse", false},     {"widgetcount", false},         {"nograb", false},
+    {"dograb", false},
+};
+
+// The option's name without its one or two dashes and any "=value".
+QString bare_name(const QString& argument)
+{
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    return name.left(name.indexOf(QLatin1Char('=')));
+}
+
+const QtOption* qt_option(const QString& argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") || argument == QLatin1String("--")) {
+        return nullptr;
+    }
+    const QString name = bare_name(argument);
+    const bool has_equals = argument.contains(QLatin1Char('='));
+    for (const QtOption& option : qt_options) {
+        if (name == QLatin1String(option.name)) {
+            return !has_equals || option.value_after_equals ? &option : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, std::FILE* err)
@@ -48,9 +86,27 @@ std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, st
     if (argc <= 1) {
         return std::nullopt;
     }
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // Qt's own options (with their values) are left to Qt, which takes them when the
+    // application is made; the rest are this program's.
+    QStringList arguments{QString::fromLocal8Bit(argv[0])};
+    QString missing_value;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--")) {
+            for (; i < argc; ++i) {
+                arguments << QString::fromLocal8Bit(argv[i]);
+            }
+            break;
+        }
+        const QtOption* option = qt_option(argument);
+        if (option == nullptr) {
+            arguments << argument;
+        } else if (option->takes_value && !argument.contains(QLatin1Char('='))) {
+            if (i + 1 >= argc) {
+                missing_value = argument;
+            }
+            ++i;
+        }
     }
 
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -58,6 +114,8 @@ std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, st
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("名前とバージョンを表示して終了します"));
     QCommandLineParser parser;
+    // "-platform" is one option, as Qt reads it, not "-p -l -a ...".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
     parser.addOption(version);
     const QString title = product_title();
@@ -71,9 +129,19 @@ std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, st
         if (unknown.isEmpty()) {
             return fail(QStringLiteral("オプションの使い方が正しくありません（%1）").arg(parser.errorText()));
         }
+        // Named as it was typed: one dash or two.
         const QString name = unknown.constFirst();
-        return fail(QStringLiteral("知らないオプションです: %1%2")
-                        .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+        QString typed = QStringLiteral("--") + name;
+        for (const QString& argument : arguments.mid(1)) {
+            if (argument.startsWith(QLatin1Char('-')) && bare_name(argument) == name) {
+                typed = argument.left(argument.indexOf(QLatin1Char('=')));
+                break;
+            }
+        }
+        return fail(QStringLiteral("知らないオプションです: %1").arg(typed));
+    }
+    if (!missing_value.isEmpty()) {
+        return fail(QStringLiteral("オプションに値がありません: %1").arg(missing_value));
     }
     if (!parser.positionalArguments().isEmpty()) {
         return fail(QStringLiteral("引数は受け付けません: %1").arg(parser.positionalArguments().constFirst()));
@@ -86,6 +154,7 @@ std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, st
         for (const QCommandLineOption* option : {&help, &version}) {
             text += QStringLiteral("  %1  %2\n").arg(option_names(*option).leftJustified(14), option->description());
         }
+        text += QStringLiteral("\nQt の標準オプション（-platform、-display、-style など）も使えます。\n");
         print(out, text);
         return 0;
     }

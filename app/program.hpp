@@ -5,6 +5,7 @@
 #include "engine/drill.hpp"
 #include "platform/qsettings_store.hpp"
 #include "platform/qt_speaker.hpp"
+#include "screens/held_key_filter.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
@@ -27,6 +28,8 @@ struct Program {
     QSettingsStore store;
     ClockSeededRandom random;
     Drill drill;
+    // Made last, so that it sees every key before the host and the screens do.
+    HeldKeyFilter held_keys;
 };
 
 }  // namespace soramina

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -52,6 +54,53 @@ void close_descriptor(int descriptor)
     ::close(descriptor);
 }
 
+QString system_error(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The user's own folder for the lock under base, made if missing; empty, with the
+// reason in problem, unless it is a real folder of this user that no one else may use.
+QString private_folder(const QString& base, QString& problem)
+{
+    if (base.isEmpty()) {
+        problem = QStringLiteral("一時フォルダがありません");
+        return {};
+    }
+    const QString path = base + QStringLiteral("/soramina-") + QString::number(::getuid());
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        problem = QStringLiteral("%1 を作れません（%2）").arg(path, system_error(errno));
+        return {};
+    }
+    struct stat info {};
+    if (::lstat(encoded.constData(), &info) != 0) {
+        problem = QStringLiteral("%1 を調べられません（%2）").arg(path, system_error(errno));
+        return {};
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        problem = QStringLiteral("%1 がフォルダではありません").arg(path);
+    } else if (info.st_uid != ::getuid()) {
+        problem = QStringLiteral("%1 が別のユーザーのものです").arg(path);
+    } else if ((info.st_mode & 077) != 0) {
+        problem = QStringLiteral("%1 をほかのユーザーも使えます").arg(path);
+    } else {
+        return path;
+    }
+    return {};
+}
+
+// Why no lock file can be made in folder.
+QString lock_problem(const QString& folder, const QLockFile& lock)
+{
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+        return QStringLiteral("%1 に書き込めません（%2）").arg(folder, system_error(errno));
+    }
+    return lock.error() == QLockFile::PermissionError
+               ? QStringLiteral("%1 にロックファイルを作る権限がありません").arg(folder)
+               : QStringLiteral("%1 にロックファイルを作れません").arg(folder);
+}
+
 // Reads one request from a connected later start; acts on it and hangs up once the
 // message is whole, or hangs up on anything else.
 void serve_request(int connection, QObject* parent, const std::function<void()>& bring_to_front)
@@ -89,15 +138,60 @@ QString SingleInstance::runtime_folder()
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
-SingleInstance::SingleInstance(const QString& folder)
-    : socket_path_(folder + QStringLiteral("/soramina.socket")), lock_(folder + QStringLiteral("/soramina.lock"))
+QString SingleInstance::temporary_folder()
 {
+    const QString set = qEnvironmentVariable("TMPDIR");
+    if (QDir::isAbsolutePath(set) && QFileInfo(set).isDir()) {
+        return QDir::cleanPath(set);
+    }
+    return QStringLiteral("/tmp");
+}
+
+SingleInstance::SingleInstance(const QString& folder, const QString& fallback_base)
+{
+    QString why;
+    if (folder.isEmpty()) {
+        why = QStringLiteral("実行時フォルダ（XDG_RUNTIME_DIR）がありません");
+    } else if (try_folder(folder, why)) {
+        return;
+    }
+    problem_ = why;
+    QString fallback_why;
+    const QString fallback = private_folder(fallback_base, fallback_why);
+    if (!fallback.isEmpty() && try_folder(fallback, fallback_why)) {
+        return;
+    }
+    problem_ += QStringLiteral("。代わりの場所も使えません：") + fallback_why;
+    // Nowhere to hold a lock: the program runs anyway, without the guard.
+    first_ = true;
+}
+
+// True when the lock in folder decides: taken (this is the first program), or held
+// by a program of this user. False, with the reason in why, when folder cannot hold it.
+bool SingleInstance::try_folder(const QString& folder, QString& why)
+{
+    const QString socket_path = folder + QStringLiteral("/soramina.socket");
+    sockaddr_un address{};
+    if (!socket_address(socket_path, address)) {
+        why = QStringLiteral("%1 はソケットの名前には長すぎます").arg(socket_path);
+        return false;
+    }
+    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/soramina.lock"));
     // A program killed between creating the lock file and writing its process
     // id leaves it empty; QLockFile takes such a file for live until it is this
     // old. A live program's lock is never taken over, whatever its age: it
     // also holds a kernel lock on the file.
-    lock_.setStaleLockTime(2000);
-    first_ = folder.isEmpty() || lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError;
+    lock->setStaleLockTime(2000);
+    const bool locked = lock->tryLock(0);
+    if (!locked && lock->error() != QLockFile::LockFailedError) {
+        why = lock_problem(folder, *lock);
+        return false;
+    }
+    first_ = locked;
+    folder_ = folder;
+    socket_path_ = socket_path;
+    lock_ = std::move(lock);
+    return true;
 }
 
 SingleInstance::~SingleInstance()
@@ -109,32 +203,35 @@ SingleInstance::~SingleInstance()
     }
 }
 
-void SingleInstance::listen(std::function<void()> bring_to_front)
+QString SingleInstance::listen(std::function<void()> bring_to_front)
 {
     sockaddr_un address{};
-    if (!lock_.isLocked() || server_ >= 0 || !socket_address(socket_path_, address)) {
-        return;
+    if (lock_ == nullptr || !lock_->isLocked() || server_ >= 0 || !socket_address(socket_path_, address)) {
+        return {};
     }
     // Holding the lock, any socket file left here belongs to a program that
     // has died.
     ::unlink(address.sun_path);
     const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server < 0) {
-        return;  // later starts will not reach this one, but it still runs alone
+        // Later starts will not reach this one, but it still runs alone.
+        return QStringLiteral("ソケットを作れません（%1）").arg(system_error(errno));
     }
     // Only this user may connect: the folder is the user's own, and the socket too.
     const mode_t old_mask = ::umask(077);
     const bool bound = ::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::umask(old_mask);
     if (!bound || ::listen(server, 8) != 0) {
+        const int error = errno;
         close_descriptor(server);
-        return;
+        return QStringLiteral("%1 で待てません（%2）").arg(socket_path_, system_error(error));
     }
     server_ = server;
     bring_to_front_ = std::move(bring_to_front);
     server_notifier_ = std::make_unique<QSocketNotifier>(server_, QSocketNotifier::Read);
     QObject::connect(server_notifier_.get(), &QSocketNotifier::activated, server_notifier_.get(),
                      [this] { accept_requests(); });
+    return {};
 }
 
 void SingleInstance::accept_requests()
@@ -158,6 +255,7 @@ bool SingleInstance::ask_first_to_front(int wait_ms)
     };
     sockaddr_un address{};
     if (!socket_address(socket_path_, address)) {
+        failure_ = QStringLiteral("すでに起動しているソラミナに連絡できません：ソケットの場所がありません");
         return false;
     }
     // The first start may hold the lock but not listen yet: it takes the lock
@@ -166,13 +264,21 @@ bool SingleInstance::ask_first_to_front(int wait_ms)
     for (;;) {
         connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (connection < 0) {
+            failure_ = QStringLiteral("すでに起動しているソラミナに連絡できません：ソケットを作れません（%1）").arg(system_error(errno));
             return false;
         }
         if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             break;
         }
+        const int error = errno;
         close_descriptor(connection);
         if (remaining_ms() == 0) {
+            // Nobody listening (ENOENT, ECONNREFUSED) is a first program stopped or
+            // hung before it listened; anything else is a fault of the place.
+            failure_ = error == ENOENT || error == ECONNREFUSED
+                           ? QStringLiteral("すでに起動しているソラミナが応答しません（%1）").arg(socket_path_)
+                           : QStringLiteral("すでに起動しているソラミナに連絡できません：%1 につながりません（%2）")
+                                 .arg(socket_path_, system_error(error));
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -203,6 +309,9 @@ bool SingleInstance::ask_first_to_front(int wait_ms)
         }
     }
     close_descriptor(connection);
+    if (!answered) {
+        failure_ = QStringLiteral("すでに起動しているソラミナが応答しません（%1）").arg(socket_path_);
+    }
     return answered;
 }
 

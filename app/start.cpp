@@ -22,10 +22,14 @@ int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)
     // One program per user: a second start brings the first to the front and
     // ends without opening a window or a connection to the display.
     SingleInstance instance(SingleInstance::runtime_folder());
+    const auto say = [](const QString& text) { std::fputs(("soramina: " + text + "\n").toUtf8().constData(), stderr); };
+    if (instance.folder().isEmpty()) {
+        say(QStringLiteral("二重起動を防げません：%1。").arg(instance.problem()));
+    }
     if (!instance.first()) {
         constexpr int wait_ms = 3000;
         if (!instance.ask_first_to_front(wait_ms)) {
-            std::fputs("soramina: すでに起動しているソラミナが応答しません。\n", stderr);
+            say(instance.failure() + QStringLiteral("。"));
         }
         return 0;
     }
@@ -38,7 +42,10 @@ int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)
     QApplication app(argc, argv);
     font_configuration.join();
     prepare_application(app);
-    instance.listen(bring_windows_to_front);
+    const QString not_listening = instance.listen(bring_windows_to_front);
+    if (!not_listening.isEmpty()) {
+        say(QStringLiteral("次の起動からこのソラミナを前に出せません：%1。").arg(not_listening));
+    }
     if (before_start) {
         before_start(app);
     }

@@ -1,7 +1,5 @@
 #include "platform/qt_speaker.hpp"
 
-#include <algorithm>
-
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
@@ -36,12 +34,25 @@ bool service_running()
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/speech-dispatcher/speechd.sock"));
 }
 
-bool american(const QLocale& locale)
-{
-    return locale.language() == QLocale::English && locale.territory() == QLocale::UnitedStates;
-}
-
 }  // namespace
+
+qsizetype english_voice(const QList<OfferedVoice>& voices)
+{
+    qsizetype english = -1;
+    for (qsizetype i = 0; i < voices.size(); ++i) {
+        const QLocale& locale = voices[i].locale;
+        if (locale.language() != QLocale::English) {
+            continue;
+        }
+        if (locale.territory() == QLocale::UnitedStates) {
+            return i;
+        }
+        if (english < 0) {
+            english = i;
+        }
+    }
+    return english;
+}
 
 QtSpeaker::QtSpeaker(QStringList engines) : engines_(std::move(engines))
 {
@@ -119,14 +130,17 @@ bool QtSpeaker::start_service(const QString& name, std::u16string& reason)
         return false;
     }
     speech->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    QList<QVoice> voices = speech->availableVoices();
-    voices.removeIf([](const QVoice& voice) { return voice.locale().language() != QLocale::English; });
-    if (voices.isEmpty()) {
+    const QList<QVoice> voices = speech->availableVoices();
+    QList<OfferedVoice> offered;
+    for (const QVoice& voice : voices) {
+        offered.append({voice.name(), voice.locale()});
+    }
+    const qsizetype chosen = english_voice(offered);
+    if (chosen < 0) {
         reason = no_english_voice;
         return false;
     }
-    std::stable_partition(voices.begin(), voices.end(), [](const QVoice& voice) { return american(voice.locale()); });
-    speech->setVoice(voices.front());
+    speech->setVoice(voices[chosen]);
     // A failure while speaking disables the button from the next answer screen on.
     QObject::connect(speech.get(), &QTextToSpeech::errorOccurred, speech.get(),
                      [this](QTextToSpeech::ErrorReason, const QString&) {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -14,6 +16,16 @@ class QTextToSpeech;
 namespace soramina {
 
 class FliteSpeaker;
+
+// A voice the desktop's speech service offers: its name and its language and country.
+struct OfferedVoice {
+    QString name;
+    QLocale locale;
+};
+
+// The voice to say the textbook's English words with: the first American English voice,
+// else the first English one of any country; -1 when none speaks English.
+qsizetype english_voice(const QList<OfferedVoice>& voices);
 
 // The program's speaker: the desktop's speech service (through Qt's text-to-speech)
 // when it runs and has an English voice, else the offline flite voice. Engines are

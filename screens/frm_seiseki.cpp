@@ -36,6 +36,10 @@ frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Out of the Tab chain: on the way through, a screen reader read out its first line,
+    // the header spread with layout spaces, character by character. A click still hands
+    // the focus on, and the scroll bar still works.
+    text1_->setFocusPolicy(Qt::ClickFocus);
     text1_->installEventFilter(this);
 
     // Free space between "メニューへ" and "再  挑  戦"; shown only when a save fails.

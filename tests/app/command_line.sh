@@ -13,9 +13,11 @@ mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
 unset DISPLAY WAYLAND_DISPLAY
 
+# Each option with its description.
 help_lines='使い方: soramina \[オプション\]
--h, --help
--v, --version'
+-h, --help  *この使い方を表示して終了します$
+-v, --version  *名前とバージョンを表示して終了します$
+-platform'
 
 # arguments | exit status | what stdout holds (grep patterns, one a line) | what stderr holds
 cases=(
@@ -25,7 +27,19 @@ cases=(
   "-v|0|^$title $version\$|"
   "--bogus|2||知らないオプションです: --bogus
 soramina --help"
-  "-x|2||知らないオプションです: -x"
+  "-x|2||知らないオプションです: -x$"
+  # Named as typed, not as the first letter of a word
+  "-p|2||知らないオプションです: -p$"
+  "-platfrom offscreen|2||知らないオプションです: -platfrom$"
+  "---x|2||知らないオプションです: ---x$"
+  # Qt's own options (and their values) are Qt's
+  "-platform offscreen --version|0|^$title $version\$|"
+  "--platform offscreen -v|0|^$title $version\$|"
+  "-style Fusion -reverse -display :99 -v|0|^$title $version\$|"
+  "-style=Fusion --version|0|^$title $version\$|"
+  "-qwindowtitle lesson3 -v|0|^$title $version\$|"
+  "-platform|2||オプションに値がありません: -platform$"
+  "-v -style|2||オプションに値がありません: -style$"
   "--version --bogus|2||--bogus"
   "lesson3|2||引数は受け付けません: lesson3"
   "--version=2|2||soramina --help"
@@ -54,4 +68,17 @@ for case in "${cases[@]}"; do
     [ ! -s "$work/out" ] || fail "wrote to stdout"
   fi
 done
+# Qt really gets the option: told to draw off screen, the program runs with no display
+# at all, until it is stopped (timeout's 124), where otherwise Qt fails to connect.
+timeout 5 "$program" -platform offscreen >"$work/out" 2>"$work/err"
+got=$?
+if [ "$got" != 124 ]; then
+  echo "soramina -platform offscreen: ended with $got instead of running"; cat "$work/err"; status=1
+fi
+# (In a subshell whose own notice of the abort goes nowhere.)
+( timeout 5 "$program" >"$work/out" 2>"$work/err"; echo $? >"$work/status" ) 2>/dev/null
+got=$(cat "$work/status")
+if [ "$got" = 0 ] || [ "$got" = 124 ]; then
+  echo "soramina with no display: status $got, but Qt should have failed to connect"; status=1
+fi
 exit $status

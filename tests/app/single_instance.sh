@@ -28,7 +28,9 @@ check() {  # DESCRIPTION COMMAND...
   fi
 }
 
-export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb
+# The private folder a start falls back to goes under the test's own temporary folder.
+export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
 unset WAYLAND_DISPLAY
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -52,10 +54,12 @@ start() {  # RUNTIME: starts the program in the background; its pid in $started
 }
 # xdotool's own waiting (--sync) gives up when a window it looks at goes away
 # meanwhile, as the program's windows do; so ask again until the time is up.
+# (--all: a window of that process with that name; by default xdotool takes a
+# window that has either.)
 window_of() {  # PID [NAME]: waits up to 20 s for a visible window of that process
   local i
   for i in $(seq 100); do
-    xdotool search --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | grep -q . && return 0
+    xdotool search --all --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | grep -q . && return 0
     sleep 0.2
   done
   return 1
@@ -88,8 +92,19 @@ running() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != 
 second_start() {  # RUNTIME
   (unset DISPLAY; XDG_RUNTIME_DIR=$1 timeout 20 "$program" >"$work/second.log" 2>&1)
 }
-reached_first() {
-  [ ! -s "$work/second.log" ] || { cat "$work/second.log"; return 1; }
+reached_first() {  # nothing said of its own (Qt's warnings aside)
+  ! grep -q '^soramina:' "$work/second.log" || { cat "$work/second.log"; return 1; }
+}
+window_state() {  # WINDOW: Normal, Iconic or Withdrawn, as the window manager set it
+  xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'
+}
+becomes() {  # STATE WINDOW: waits up to 10 s for the window to be in that state
+  for _ in $(seq 100); do
+    [ "$(window_state "$2")" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "  the window is $(window_state "$2")"
+  return 1
 }
 
 # --- A second start brings the first to the front and ends at once.
@@ -102,6 +117,16 @@ check "the second start ends with status 0 (got $got)" test "$got" = 0
 check "the second start reached the first" reached_first
 check "the first program is in front again" becomes_active "$first"
 check "the first program still runs" running "$first"
+
+# --- A minimised program is shown again, with the keyboard, when the pupil starts it again.
+menu=$(xdotool search --all --onlyvisible --pid "$first" --name 'メニュー' 2>/dev/null | head -n1)
+check "the first program's menu is found" test -n "$menu"
+xdotool windowminimize "$menu"
+check "the menu is minimised" becomes Iconic "$menu"
+second_start "$user"
+check "the second start beside a minimised first reached it" reached_first
+check "the minimised menu is shown again" becomes Normal "$menu"
+check "the restored menu has the focus" becomes_active "$first"
 
 # --- A first program that is stopped cannot answer: the second start still ends.
 kill -STOP "$first"
@@ -150,6 +175,43 @@ for case in "${stale_locks[@]}"; do
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null
 done
+
+# --- A runtime folder whose path is too long for a socket: both starts meet in the
+# private folder under the temporary folder instead.
+lock_holder() { head -n1 "$TMPDIR/soramina-$(id -u)/soramina.lock" 2>/dev/null; }
+long=$(runtime "$(printf 'l%.0s' $(seq 110))")
+start_to_menu "$long"; first=$started
+second_start "$long"
+got=$?
+check "with a long runtime folder, the second start ends with status 0 (got $got)" test "$got" = 0
+check "with a long runtime folder, the second start reached the first" reached_first
+check "with a long runtime folder, the first is in front again" becomes_active "$first"
+check "with a long runtime folder, the first holds the lock in the private folder" test "$(lock_holder)" = "$first"
+kill -TERM "$first"
+wait "$first" 2>/dev/null
+
+# --- A runtime folder in which no file can be made (a read-only mount, which binds root
+# too), where it needs a mount namespace of its own: the same.
+if unshare -m true 2>/dev/null; then
+  read_only=$(runtime read_only)
+  unshare -m bash -c '
+    mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" || exit 3
+    XDG_RUNTIME_DIR=$1 "$2" >>"$3/program.log" 2>&1 &
+    first=$!
+    for _ in $(seq 100); do
+      xdotool search --all --onlyvisible --pid "$first" --name "メニュー" 2>/dev/null | grep -q . && break
+      sleep 0.2
+    done
+    (unset DISPLAY; XDG_RUNTIME_DIR=$1 timeout 20 "$2" >"$3/second.log" 2>&1)
+    echo "second=$? holder=$(head -n1 "$TMPDIR/soramina-$(id -u)/soramina.lock" 2>/dev/null) first=$first"
+    kill -KILL "$first"
+  ' _ "$read_only" "$program" "$work" >"$work/read_only.out" 2>&1
+  check "with a read-only runtime folder, the case ran" grep -q '^second=' "$work/read_only.out"
+  check "with a read-only runtime folder, the second start ends with status 0" grep -q '^second=0 ' "$work/read_only.out"
+  check "with a read-only runtime folder, the second start reached the first" reached_first
+  check "with a read-only runtime folder, the first holds the lock in the private folder" \
+    grep -Eq 'holder=([0-9]+) first=\1$' "$work/read_only.out"
+fi
 
 # --- Two starts at the same moment: one runs, the other ends.
 user=$(runtime together)

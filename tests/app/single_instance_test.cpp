@@ -2,20 +2,24 @@
 // listens, later starts reach it or give up in time, and nothing but the request
 // itself brings the program to the front.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -148,17 +152,113 @@ TEST_F(SingleInstanceTest, LeftoverSocketFileIsReplacedAndTheSocketGoesWithThePr
     EXPECT_TRUE(next.first());
 }
 
-TEST_F(SingleInstanceTest, FolderTooLongForASocketStillRunsAlone)
+// Runtime folders that cannot hold the lock or the socket: every start of the user goes
+// to the same private folder instead, so one program per user still holds.
+TEST_F(SingleInstanceTest, FolderThatCannotHoldTheLockFallsBackToAPrivateFolder)
+{
+    ASSERT_TRUE(folder_.isValid());
+    const QString base = folder_.path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QString fallback = base + QStringLiteral("/soramina-") + QString::number(::getuid());
+    const QString deep = folder_.path() + QLatin1Char('/') + QString(120, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString file = folder_.path() + QStringLiteral("/a-file");
+    {
+        QFile plain(file);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* what;
+        QString folder;
+        QString said;  // what the problem names
+    };
+    std::vector<Case> cases{
+        {"too long for a socket address", deep, deep},
+        {"no file can be made in it", QStringLiteral("/proc"), QStringLiteral("/proc")},
+        {"a path through a plain file", file + QStringLiteral("/runtime"), file + QStringLiteral("/runtime")},
+        {"missing", folder_.path() + QStringLiteral("/missing"), folder_.path() + QStringLiteral("/missing")},
+        {"not set", QString(), QStringLiteral("XDG_RUNTIME_DIR")},
+    };
+    const QString read_only = folder_.path() + QStringLiteral("/read-only");
+    if (::getuid() != 0) {  // the owner's own read-only folder binds everyone but root
+        ASSERT_TRUE(QDir().mkpath(read_only));
+        ASSERT_EQ(::chmod(QFile::encodeName(read_only).constData(), 0500), 0);
+        cases.push_back({"read-only", read_only, read_only});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brought_to_front_ = 0;
+        SingleInstance first(c.folder, base);
+        ASSERT_TRUE(first.first());
+        EXPECT_EQ(first.folder(), fallback);
+        EXPECT_TRUE(first.problem().contains(c.said)) << first.problem().toStdString();
+        EXPECT_EQ(first.listen([this] { ++brought_to_front_; }), QString());
+        SingleInstance later(c.folder, base);
+        EXPECT_FALSE(later.first());
+        EXPECT_TRUE(serve_while(std::async(std::launch::async, [&later] { return later.ask_first_to_front(3000); })))
+            << later.failure().toStdString();
+        EXPECT_EQ(brought_to_front_, 1);
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fallback).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// The private folder is used only when it is what this program made: a real folder of
+// this user that no one else may use. Anything else, and the program runs unguarded and
+// says why, rather than put its lock where another user could reach it.
+TEST_F(SingleInstanceTest, PrivateFolderThatIsNotOursIsNotUsed)
 {
     ASSERT_TRUE(folder_.isValid());
     const QString deep = folder_.path() + QLatin1Char('/') + QString(120, QLatin1Char('d'));
     ASSERT_TRUE(QDir().mkpath(deep));
-    SingleInstance first(deep);
-    EXPECT_TRUE(first.first());
-    first.listen([this] { ++brought_to_front_; });
-    SingleInstance later(deep);
-    EXPECT_FALSE(later.first());
-    EXPECT_FALSE(later.ask_first_to_front(200));
+    const QString elsewhere = folder_.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        const char* said;
+    };
+    std::vector<Case> cases{
+        {"a symbolic link to a folder of ours",
+         [&](const QString& path) { return QFile::link(elsewhere, path); }, "フォルダではありません"},
+        {"a plain file",
+         [](const QString& path) {
+             QFile plain(path);
+             return plain.open(QIODevice::WriteOnly);
+         },
+         "フォルダではありません"},
+        {"a folder others may enter",
+         [](const QString& path) {
+             return QDir().mkdir(path) && ::chmod(QFile::encodeName(path).constData(), 0755) == 0;
+         },
+         "ほかのユーザーも使えます"},
+    };
+    if (::getuid() == 0) {  // only root can give a folder away
+        cases.push_back({"a folder of another user",
+                         [](const QString& path) {
+                             return QDir().mkdir(path) && ::chmod(QFile::encodeName(path).constData(), 0700) == 0 &&
+                                    ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+                         },
+                         "別のユーザーのもの"});
+    }
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = folder_.path() + QStringLiteral("/base") + QString::number(++n);
+        ASSERT_TRUE(QDir().mkpath(base));
+        const QString fallback = base + QStringLiteral("/soramina-") + QString::number(::getuid());
+        ASSERT_TRUE(c.make(fallback));
+        SingleInstance first(deep, base);
+        EXPECT_TRUE(first.first());
+        EXPECT_TRUE(first.folder().isEmpty());
+        EXPECT_TRUE(first.problem().contains(fallback)) << first.problem().toStdString();
+        EXPECT_TRUE(first.problem().contains(QString::fromUtf8(c.said))) << first.problem().toStdString();
+        EXPECT_EQ(first.listen([] {}), QString());
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/soramina.lock")));
+    }
 }
 
 }  // namespace

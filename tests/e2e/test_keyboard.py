@@ -6,7 +6,7 @@ import time
 
 import pytest
 
-from harness import ANSWER, MENU, norm, wait_until
+from harness import ANSWER, MENU, QUESTION, RESULTS, norm, wait_until
 
 JE = 0
 LESSON = 10  # 9 words: the tenth button is empty
@@ -95,3 +95,64 @@ def test_held_key_answers_one_question(launch, fresh_home):
         time.sleep(0.5)
         w, number, _ = s.question()
         assert number == n + 1, f"{key} held on question {n} answered {number - n} questions"
+
+
+def hold(program, key, seconds=4):
+    """Holds a key down, as a pupil leaning on the keyboard; the display repeats it (on
+    by default, after 660 ms, 25 a second): about eighty repeats in four seconds."""
+    program.desk.xdotool("keydown", key)
+    time.sleep(seconds)
+    program.desk.xdotool("keyup", key)
+    time.sleep(0.5)
+
+
+def showing(pupil):
+    return [pupil.s.kind(w) for w in pupil.p.windows()]
+
+
+@pytest.mark.limit(150)
+def test_held_enter_and_space_act_once(launch, fresh_home):
+    """Enter, keypad Enter and Space held on the screens where one press starts or ends a
+    run: each acts once, and the score record gains at most the one run it finished."""
+    lesson, old = 8, " 90: 85:100: 95: 90:"  # five words
+    (fresh_home / "kavora_vexotazu.ini").write_text(f'[rec_je]\npr{lesson:02d}="{old}"\n', encoding="utf-8")
+    program, pupil = launch()
+    desk, s = program.desk, pupil.s
+    desk.run(["xset", "r", "on"])
+    assert "auto repeat:  on" in desk.run(["xset", "q"])
+    record = lambda: program.ini_records()[("rec_je", f"pr{lesson:02d}")]  # noqa: E731
+
+    pupil.dismiss_splash()
+    menu = s.wait(MENU)
+    row = s.rows(menu)[lesson - 1]
+    program.click(row)
+    wait_until(lambda: row.getState().contains(program.pyatspi.STATE_SELECTED), 5, "the row selected")
+    # Enter on the menu starts the lesson; its repeats answer nothing.
+    hold(program, "Return")
+    s.question(1)
+    assert showing(pupil) == [QUESTION]
+    assert record() == old
+
+    # Space on the focused choice answers one question.
+    hold(program, "space")
+    s.question(2)
+    assert showing(pupil) == [QUESTION]
+    pupil.run(lesson, JE, "RRR", start=2)
+
+    # Keypad Enter on the last question ends the run: its score goes in once, and the
+    # results screen's focused "メニューへ" does not take the repeats.
+    s.question(5)
+    hold(program, "KP_Enter")
+    results, score_line, _ = s.results()
+    assert showing(pupil) == [RESULTS]
+    score = int(score_line.removeprefix("得点：　").removesuffix(" 点"))
+    assert score in (60, 80, 100)  # the fifth choice answered the first and the last question
+    after_run = f"{score:3d}:" + old[:-4]
+    assert record() == after_run
+
+    # Enter on the results screen goes to the menu, whose Enter would start the lesson again.
+    hold(program, "Return")
+    s.wait(MENU)
+    time.sleep(0.5)
+    assert showing(pupil) == [MENU]
+    assert record() == after_run

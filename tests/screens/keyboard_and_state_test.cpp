@@ -92,6 +92,41 @@ TEST_F(ControlStateTest, TabReachesBothDirectionsAndTheyStayExclusive)
     EXPECT_EQ(s().direction, 0);
 }
 
+// Shift+Tab (which X gives as Backtab) walks the same order backwards: a keyboard-only
+// pupil can step back to a control just passed.
+TEST_F(ControlStateTest, ShiftTabStepsBackThroughEveryMenuControl)
+{
+    activate_menu();
+    check()->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        // The Backtab key alone: the Shift press before it sends the focus to the list first.
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::sendEvent(window(ScreenKind::Menu2)->focusWidget(), &back);
+        visited << window(ScreenKind::Menu2)->focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("List1"), QStringLiteral("Option2"), QStringLiteral("Option1"),
+                                    QStringLiteral("Command11"), QStringLiteral("Command1"), QStringLiteral("Check1")}));
+}
+
+// Tab on the results screen passes over the log (a screen reader would read its spaced
+// header on the way) and reaches the check box, then comes round to "メニューへ".
+TEST_F(ControlStateTest, TabOnTheResultsScreenPassesOverTheLog)
+{
+    start_lesson(8);
+    click(button(ScreenKind::Form1, "Command11"));
+    settle();
+    ScreenWindow* results = window(ScreenKind::frmSeiseki);
+    ASSERT_NE(results, nullptr);
+    QStringList visited;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(results->focusWidget(), Qt::Key_Tab);
+        visited << results->focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("Command2"), QStringLiteral("Command3"), QStringLiteral("Check1"),
+                                    QStringLiteral("Command1")}));
+}
+
 TEST_F(ControlStateTest, SpaceOnTheSelectButtonStartsTheSelectedLesson)
 {
     activate_menu();

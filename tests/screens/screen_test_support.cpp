@@ -16,10 +16,12 @@ ScreenTest::ScreenTest()
     drill = std::make_unique<Drill>(*host, store, random);
     host->attach(*drill);
     host->set_end_program_handler([this] { program_ended = true; });
+    held_keys = std::make_unique<HeldKeyFilter>();
 }
 
 ScreenTest::~ScreenTest()
 {
+    held_keys.reset();
     host.reset();
     settle();
 }

@@ -18,6 +18,7 @@
 
 #include "engine/drill.hpp"
 #include "platform/qsettings_store.hpp"
+#include "screens/held_key_filter.hpp"
 #include "screens/qt_screen_host.hpp"
 #include "screens/screen_window.hpp"
 
@@ -78,6 +79,7 @@ protected:
     QSettingsStore store;
     ClockSeededRandom random;
     std::unique_ptr<Drill> drill;
+    std::unique_ptr<HeldKeyFilter> held_keys;  // as the program has it
     bool program_ended = false;
 };
 
