@@ -1,0 +1,120 @@
+#include "screens/x11_hints.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+namespace soramina {
+namespace {
+
+xcb_connection_t* x11_connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    // Asked once each: a page change reads the frame extents, and a round trip less counts.
+    static std::map<std::string, xcb_atom_t> known;
+    if (const auto found = known.find(name); found != known.end()) {
+        return found->second;
+    }
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    if (found != XCB_ATOM_NONE) {
+        known.emplace(name, found);
+    }
+    return found;
+}
+
+xcb_window_t root_of(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+void send_to_root(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
+                  std::uint32_t d0, std::uint32_t d1, std::uint32_t d2)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    message.data.data32[0] = d0;
+    message.data.data32[1] = d1;
+    message.data.data32[2] = d2;
+    message.data.data32[3] = 1;  // from an application
+    xcb_send_event(connection, 0, root_of(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
+}  // namespace
+
+void keep_out_of_task_bar(QWidget* window)
+{
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr) {
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip[] = {atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                               atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    // On the window before the window manager reads it, and as a request for a window it
+    // already manages.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 2, skip);
+    constexpr std::uint32_t add = 1;
+    send_to_root(connection, id, state, add, skip[0], skip[1]);
+    xcb_flush(connection);
+}
+
+void request_frame_extents(QWidget* window)
+{
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr) {
+        return;
+    }
+    send_to_root(connection, static_cast<xcb_window_t>(window->winId()), atom(connection, "_NET_REQUEST_FRAME_EXTENTS"),
+                 0, 0, 0);
+    xcb_flush(connection);
+}
+
+std::optional<QMargins> frame_extents(QWidget* window)
+{
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr || !window->testAttribute(Qt::WA_WState_Created)) {
+        return std::nullopt;
+    }
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, id, atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
+        nullptr);
+    std::optional<QMargins> margins;
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        // left, right, top, bottom in device pixels
+        const qreal ratio = window->devicePixelRatioF();
+        auto logical = [ratio](std::uint32_t px) { return static_cast<int>(std::lround(px / ratio)); };
+        margins = QMargins(logical(v[0]), logical(v[2]), logical(v[1]), logical(v[3]));
+    }
+    std::free(reply);
+    return margins;
+}
+
+}  // namespace soramina

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+
+#include <QMargins>
+
+class QWidget;
+
+namespace soramina {
+
+// What the X11 window manager is asked directly; each does nothing on other platforms.
+
+// Asks the window manager to keep the window out of the task bar and the pager.
+void keep_out_of_task_bar(QWidget* window);
+
+// Asks the window manager for the frame it will put around the window, before it is
+// mapped: the answer comes as the window's frame extents.
+void request_frame_extents(QWidget* window);
+
+// The frame the window manager puts (or will put) around the window, in the window's
+// logical pixels; nothing while it has not said.
+std::optional<QMargins> frame_extents(QWidget* window);
+
+}  // namespace soramina
