@@ -379,6 +379,8 @@ DrillWindow* QtScreenHost::drill_window()
     if (drill_window_ == nullptr) {
         drill_window_ = new DrillWindow();
         drill_window_->setWindowIcon(window_icon());
+        // The menu comes first, with a fixed border: the frame asked for is the one it will get.
+        drill_window_->setFixedSize(twips_size(7410, 6180));
         // Made now, so the window manager can say what frame it will give it.
         drill_window_->winId();
         request_frame_extents(drill_window_);
@@ -439,7 +441,6 @@ void QtScreenHost::show_page(ScreenWindow* page)
     window->setWindowTitle(page->windowTitle());
     place_drill_window(page);
     page->show();
-    placed_in_frame_ = frame_extents(window).has_value() || QGuiApplication::platformName() != QLatin1String("xcb");
     if (active) {
         announce_window(true);
     }
@@ -482,7 +483,12 @@ void QtScreenHost::place_drill_window(ScreenWindow* page)
 {
     DrillWindow* window = drill_window_;
     const QSize client = page->designed_size();
-    const QMargins frame = frame_extents(window).value_or(QMargins());
+    // The window manager's frame differs between a fixed and a sizable border (a grip, a
+    // thicker edge): the one it gave this border before, else the one it gives now.
+    const std::size_t border = page->sizable() ? 1 : 0;
+    const QMargins frame = known_frames_[border].value_or(frame_extents(window).value_or(QMargins()));
+    placed_frame_ = frame;
+    placed_border_ = border;
     const QSize frame_size(client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
     const QPoint frame_at = centred_frame_position(frame_size, available_area());
     const QRect client_rect(frame_at + QPoint(frame.left(), frame.top()), client);
@@ -509,6 +515,20 @@ void QtScreenHost::place_drill_window(ScreenWindow* page)
     }
     if (window->maximumSize() != most) {
         window->setMaximumSize(most);
+    }
+}
+
+// Placed with a frame the window manager then did not give (the first time of a border,
+// or before it had said): placed again with the one it gave, which is kept for that border.
+void QtScreenHost::check_frame()
+{
+    const std::optional<QMargins> frame = frame_extents(drill_window_);
+    if (!frame.has_value()) {
+        return;
+    }
+    known_frames_[placed_border_] = frame;
+    if (*frame != placed_frame_) {
+        place_drill_window(drill_window_->page());
     }
 }
 
@@ -636,12 +656,8 @@ bool QtScreenHost::eventFilter(QObject* watched, QEvent* event)
             if (!leaving_.empty()) {
                 queue_hide_leaving();
             }
-            // Placed before the window manager had said what frame it gives: placed again
-            // now that it has, so the frame and not the client area is centred.
-            if (!placed_in_frame_ && drill_window_ != nullptr && handle == drill_window_->windowHandle() &&
-                drill_window_->page() != nullptr && frame_extents(drill_window_).has_value()) {
-                placed_in_frame_ = true;
-                place_drill_window(drill_window_->page());
+            if (drill_window_ != nullptr && handle == drill_window_->windowHandle() && drill_window_->page() != nullptr) {
+                check_frame();
             }
         }
     }

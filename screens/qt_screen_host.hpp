@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QMargins>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -116,6 +118,7 @@ private:
     ScreenWindow* open_window_of(const QWindow* handle) const;
     void show_page(ScreenWindow* page);
     void place_drill_window(ScreenWindow* page);
+    void check_frame();
     void announce_window(bool active);
     static std::size_t device_of(const QEvent* event);
     void note_input_time(const QEvent* event);
@@ -140,7 +143,9 @@ private:
     std::vector<QPointer<ScreenWindow>> leaving_;
     std::vector<QPointer<ScreenWindow>> cooling_;
     QPointer<DrillWindow> drill_window_;
-    bool placed_in_frame_ = true;
+    std::array<std::optional<QMargins>, 2> known_frames_{};  // fixed, sizable border
+    QMargins placed_frame_;
+    std::size_t placed_border_ = 0;
     struct InputClock {
         quint64 last_time = 0;  // the time stamp of the last input
         qint64 seen_ms = 0;     // when it was seen, on clock_

@@ -65,6 +65,17 @@ void send_to_root(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t 
 
 }  // namespace
 
+void prefer_x11_under_wayland()
+{
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if ((chosen == nullptr || *chosen == '\0') && wayland != nullptr && *wayland != '\0' && x11 != nullptr &&
+        *x11 != '\0') {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+}
+
 void keep_out_of_task_bar(QWidget* window)
 {
     xcb_connection_t* connection = x11_connection();

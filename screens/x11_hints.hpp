@@ -8,6 +8,11 @@ class QWidget;
 
 namespace soramina {
 
+// On a Wayland desktop the program runs through XWayland, unless the user chose a platform
+// (QT_QPA_PLATFORM): a Wayland client may not place its windows, so there a screen could
+// not be centred, nor stay where the previous one was. Call before the application is made.
+void prefer_x11_under_wayland();
+
 // What the X11 window manager is asked directly; each does nothing on other platforms.
 
 // Asks the window manager to keep the window out of the task bar and the pager.

@@ -4,6 +4,7 @@
 
 #include "screen_test_support.hpp"
 #include "screens/geometry.hpp"
+#include "screens/x11_hints.hpp"
 
 namespace soramina::testing {
 namespace {
@@ -143,6 +144,50 @@ TEST_F(DrillWindowTest, TheNewPageHasTheFocusAsSoonAsItIsShown)
     EXPECT_EQ(QApplication::focusWidget(), button(ScreenKind::Form1, "Command5"));
     click(button(ScreenKind::Form1, "Command11"));
     EXPECT_EQ(QApplication::focusWidget(), button(ScreenKind::frmSeiseki, "Command1"));
+}
+
+}  // namespace
+}  // namespace soramina::testing
+
+namespace soramina::testing {
+namespace {
+
+// On a Wayland desktop the program goes through XWayland, where it can centre itself;
+// a platform the user chose is left alone, and so is a plain X11 or a plain Wayland session.
+TEST(DisplayPlatform, XWaylandUnlessTheUserChose)
+{
+    const struct {
+        const char* chosen;
+        const char* wayland;
+        const char* x11;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "wayland-0", ":0", "xcb"},
+        {"", "wayland-0", ":0", "xcb"},
+        {"wayland", "wayland-0", ":0", "wayland"},
+        {"offscreen", "wayland-0", ":0", "offscreen"},
+        {nullptr, nullptr, ":0", nullptr},
+        {nullptr, "wayland-0", nullptr, nullptr},
+    };
+    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")};
+    const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};
+    for (const auto& c : cases) {
+        const char* values[] = {c.chosen, c.wayland, c.x11};
+        for (int i = 0; i < 3; ++i) {
+            values[i] == nullptr ? qunsetenv(names[i]) : qputenv(names[i], values[i]);
+        }
+        prefer_x11_under_wayland();
+        SCOPED_TRACE(std::string(c.chosen ? c.chosen : "(unset)") + " " + (c.wayland ? c.wayland : "-") + " " +
+                     (c.x11 ? c.x11 : "-"));
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
+        } else {
+            EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.expected));
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+    }
 }
 
 }  // namespace
