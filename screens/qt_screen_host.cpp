@@ -241,11 +241,12 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
     if (icon_ready) {
         window->setWindowIcon(window_icon());
     }
+    keep_out_of_task_bar(window, false);
     window->show();
     if (!icon_ready) {
         window->setWindowIcon(window_icon());
     }
-    keep_out_of_task_bar(window);
+    keep_out_of_task_bar(window, true);
     window->raise();
     window->activateWindow();
     hide_leaving_if_replaced();
@@ -253,6 +254,14 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
         // The drill window is made while the splash shows, and the window manager is asked
         // for its frame: the menu then opens centred as a whole, title bar included.
         QTimer::singleShot(prepare_delay_ms, this, [this] { drill_window(); });
+        // The question, answer and results pages are built while the pupil looks at the
+        // splash, one at a time: their first opening is then as quick as any other. (The
+        // menu is built when the splash has gone.)
+        int delay = prepare_delay_ms;
+        for (ScreenKind page : {ScreenKind::Form1, ScreenKind::Form3, ScreenKind::frmSeiseki}) {
+            delay += prepare_delay_ms;
+            QTimer::singleShot(delay, this, [this, page] { build_ahead(page); });
+        }
     }
     if (modal && open_[slot(kind)] == window) {
         QEventLoop loop;
@@ -279,6 +288,12 @@ void QtScreenHost::close_screen(ScreenKind kind)
             cool_down(window);
         }
     } else {
+        // Still on the display for a moment, but no longer holding the others: the drill
+        // window that replaces it must be able to take the keyboard.
+        if (window->isModal()) {
+            window->setWindowModality(Qt::NonModal);
+            released_modal_ = window;
+        }
         leaving_.emplace_back(window);
         leaving_limit_.start();
         hide_leaving_if_replaced();
@@ -328,14 +343,22 @@ void QtScreenHost::hide_leaving_if_replaced()
     }
 }
 
-// From the event loop: the exposure that triggers it has by then been painted and flushed.
+// The splash stays mapped, under the drill window that replaced it, for a while after that
+// window has been painted: a compositor may show a new window only some hundred
+// milliseconds later (GNOME's mutter fades and zooms it in), and the desktop must not
+// show through meanwhile. The drill window covers it, and it takes no input.
 void QtScreenHost::queue_hide_leaving()
 {
     if (hide_queued_) {
         return;
     }
     hide_queued_ = true;
-    QMetaObject::invokeMethod(this, [this] { hide_leaving(); }, Qt::QueuedConnection);
+    leaving_limit_.stop();
+    QTimer::singleShot(splash_linger_ms, this, [this] {
+        if (hide_queued_) {
+            hide_leaving();
+        }
+    });
 }
 
 void QtScreenHost::hide_leaving()
@@ -348,6 +371,10 @@ void QtScreenHost::hide_leaving()
     for (QPointer<ScreenWindow>& window : leaving) {
         if (window != nullptr) {
             hid_active = hid_active || window->isActiveWindow();
+            if (window == released_modal_) {
+                // Qt forgets a modal window only as it hides while still modal.
+                window->setWindowModality(Qt::ApplicationModal);
+            }
             window->hide();
             keep_or_delete(window);
         }
@@ -384,6 +411,7 @@ DrillWindow* QtScreenHost::drill_window()
         // Made now, so the window manager can say what frame it will give it.
         drill_window_->winId();
         request_frame_extents(drill_window_);
+        set_background_colour(drill_window_, drill_window_->palette().color(QPalette::Window).rgb());
     }
     return drill_window_;
 }
@@ -516,6 +544,19 @@ void QtScreenHost::place_drill_window(ScreenWindow* page)
     if (window->maximumSize() != most) {
         window->setMaximumSize(most);
     }
+}
+
+void QtScreenHost::build_ahead(ScreenKind kind)
+{
+    // Only before the drill has begun: later, pages are made and kept as screens close.
+    if (drill_ == nullptr || (drill_window_ != nullptr && drill_window_->page() != nullptr) ||
+        spare_[slot(kind)] != nullptr || open_[slot(kind)] != nullptr) {
+        return;
+    }
+    ScreenWindow* page = create(kind);
+    page->set_kind(kind);
+    page->close_for_good();
+    spare_[slot(kind)] = page;
 }
 
 // Placed with a frame the window manager then did not give (the first time of a border,
@@ -658,6 +699,19 @@ bool QtScreenHost::eventFilter(QObject* watched, QEvent* event)
             }
             if (drill_window_ != nullptr && handle == drill_window_->windowHandle() && drill_window_->page() != nullptr) {
                 check_frame();
+                // The splash still shown under it has the keyboard: the drill window takes it over.
+                if (!leaving_.empty() && !focus_passed_) {
+                    focus_passed_ = true;
+                    pass_keyboard_focus(drill_window_);
+                    // A window manager that keeps the keyboard on the splash while it is shown
+                    // (KDE's) gets it out of the way soon: the keyboard matters more.
+                    QTimer::singleShot(focus_wait_ms, this, [this] {
+                        if (!leaving_.empty() && drill_window_ != nullptr &&
+                            QGuiApplication::focusWindow() != drill_window_->windowHandle()) {
+                            hide_leaving();
+                        }
+                    });
+                }
             }
         }
     }

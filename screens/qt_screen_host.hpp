@@ -99,6 +99,10 @@ public:
 
     // A closed screen that the display has not yet replaced stays visible at most this long.
     static constexpr int leaving_limit_ms = 1000;
+    // How long the splash stays under the drill window once that has been painted.
+    static constexpr int splash_linger_ms = 1000;
+    // ... unless the drill window has not had the keyboard this long after its first paint.
+    static constexpr int focus_wait_ms = 150;
     // How long after the splash is shown the drill window is made.
     static constexpr int prepare_delay_ms = 150;
 
@@ -119,6 +123,7 @@ private:
     void show_page(ScreenWindow* page);
     void place_drill_window(ScreenWindow* page);
     void check_frame();
+    void build_ahead(ScreenKind kind);
     void announce_window(bool active);
     static std::size_t device_of(const QEvent* event);
     void note_input_time(const QEvent* event);
@@ -142,6 +147,8 @@ private:
     std::array<QPointer<ScreenWindow>, 5> spare_{};
     std::vector<QPointer<ScreenWindow>> leaving_;
     std::vector<QPointer<ScreenWindow>> cooling_;
+    QPointer<ScreenWindow> released_modal_;
+    bool focus_passed_ = false;
     QPointer<DrillWindow> drill_window_;
     std::array<std::optional<QMargins>, 2> known_frames_{};  // fixed, sizable border
     QMargins placed_frame_;

@@ -76,7 +76,7 @@ void prefer_x11_under_wayland()
     }
 }
 
-void keep_out_of_task_bar(QWidget* window)
+void keep_out_of_task_bar(QWidget* window, bool mapped)
 {
     xcb_connection_t* connection = x11_connection();
     if (connection == nullptr) {
@@ -86,11 +86,34 @@ void keep_out_of_task_bar(QWidget* window)
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip[] = {atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
                                atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
-    // On the window before the window manager reads it, and as a request for a window it
-    // already manages.
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 2, skip);
-    constexpr std::uint32_t add = 1;
-    send_to_root(connection, id, state, add, skip[0], skip[1]);
+    if (mapped) {
+        constexpr std::uint32_t add = 1;
+        send_to_root(connection, id, state, add, skip[0], skip[1]);
+    } else {
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, state, XCB_ATOM_ATOM, 32, 2, skip);
+    }
+    xcb_flush(connection);
+}
+
+void set_background_colour(QWidget* window, QRgb colour)
+{
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr) {
+        return;
+    }
+    const std::uint32_t pixel = colour & 0xFFFFFFu;
+    xcb_change_window_attributes(connection, static_cast<xcb_window_t>(window->winId()), XCB_CW_BACK_PIXEL, &pixel);
+    xcb_flush(connection);
+}
+
+void pass_keyboard_focus(QWidget* window)
+{
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr || !window->testAttribute(Qt::WA_WState_Created)) {
+        return;
+    }
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()),
+                        XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
 

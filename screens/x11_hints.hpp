@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QColor>
 #include <QMargins>
 
 class QWidget;
@@ -15,8 +16,19 @@ void prefer_x11_under_wayland();
 
 // What the X11 window manager is asked directly; each does nothing on other platforms.
 
-// Asks the window manager to keep the window out of the task bar and the pager.
-void keep_out_of_task_bar(QWidget* window);
+// Asks the window manager to keep the window out of the task bar and the pager: before it
+// is mapped on the window itself, once mapped as a request to the window manager.
+void keep_out_of_task_bar(QWidget* window, bool mapped);
+
+// The colour the X server fills the window with wherever the program has not drawn yet
+// (as a compositor shows a window the moment it is moved and resized): the window's own,
+// not what lay beneath it.
+void set_background_colour(QWidget* window, QRgb colour);
+
+// Moves the keyboard focus to a mapped window of the program while another of its windows
+// has it, as a client may: window managers that guard against focus stealing may refuse
+// an application's request to activate its second window while its first is active.
+void pass_keyboard_focus(QWidget* window);
 
 // Asks the window manager for the frame it will put around the window, before it is
 // mapped: the answer comes as the window's frame extents.

@@ -38,6 +38,7 @@ class Watch:
         self.program = program
         self.film = film
         self.changes = []  # dicts, one per screen change
+        self.known_window = None  # the program's window that had the X focus last
 
     def mapped(self):
         return [c for c in self.x.program_windows(self.program.pid) if c.mapped]
@@ -68,8 +69,15 @@ class Watch:
                 self.x.key_event(key, False)
                 released = True
             if focused_at is None:
-                shown = self.mapped()
-                if len(shown) == 1 and shown[0].caption == caption and self.x.focus_window() == shown[0].window:
+                # The window with the X focus shows this caption (the splash may still be
+                # mapped under the drill window for a moment). Two round trips while the
+                # focus stays on the window it was on; the whole look only when it moved.
+                focus = self.x.raw_focus()
+                if focus != self.known_window or focus == 0:
+                    top = self.x.focus_window()
+                    if any(c.window == top for c in self.mapped()):
+                        self.known_window = top
+                if focus == self.known_window and self.x.text(focus, "_NET_WM_NAME") == caption:
                     focused_at = time.monotonic()
             if drawn_at is None:
                 frames = self.film.frames
@@ -90,6 +98,7 @@ class Watch:
         self.changes.append({"what": what, "key_at": t0, "latency": focused_at - t0, "drawn": drawn_at - t0,
                              "caption": caption})
         time.sleep(SETTLE_S)
+        wait_until(lambda: len(self.mapped()) == 1, 3, f"{what}: the program's only window")
         self.check_steady(caption)
 
 
@@ -124,7 +133,9 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
     try:
         # The splash: the program's one window, given the keyboard by the window manager.
         splash = wait_until(lambda: (watch.mapped() or [None])[0], 15, "the splash mapped")
-        time.sleep(SETTLE_S)
+        # Drawn by the compositor (some fade windows in), and still.
+        wait_until(lambda: film.frames and film.frames[-1][1] > 0 and film.steady(SETTLE_S), 10,
+                   "the splash on the screen")
         splash_focused = watch.x.focus_window() == splash.window
         watch.key_changes_to("space", MENU, "splash > menu")
         splash_closed = watch.changes[-1]["latency"]
@@ -151,8 +162,9 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
     for change, end in zip(watch.changes, ends):
         before = film.last_before(change["key_at"])
         steady = film.last_before(end)
-        longest, dipped, bare = dips(film.between(change["key_at"], end), before[1], steady[1])
-        change.update(longest_dip=longest, dipped_frames=dipped, bare=bare, coverage=(before[1], steady[1]))
+        longest, dipped, in_a_row, bare = dips(film.between(change["key_at"], end), before[1], steady[1])
+        change.update(longest_dip=longest, dipped_frames=dipped, dipped_in_a_row=in_a_row, bare=bare,
+                      coverage=(before[1], steady[1]))
 
     figures = {
         "desktop": desk.wm,
@@ -168,6 +180,7 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         "captions_unique": all(c["unique"] for c in watch.changes),
         "longest_dip_ms": 1000 * max(c["longest_dip"] for c in watch.changes),
         "changes_with_dips": sum(1 for c in watch.changes if c["dipped_frames"]),
+        "dipped_frames_in_a_row_max": max(c["dipped_in_a_row"] for c in watch.changes),
         "bare_desktop_seen": any(c["bare"] for c in watch.changes),
         "changes": [{k: v for k, v in c.items() if k not in ("key_at",)} for c in watch.changes],
     }
@@ -186,5 +199,7 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         assert c["caption_right"] and c["unique"], f"{what}: captions of the mapped windows {c['captions']}"
         assert c["off_centre"] <= CENTRE_LIMIT_PX, f"{what}: frame {c['frame']} is {c['off_centre']} px off centre"
         assert not c["bare"], f"{what}: the bare desktop showed where the program was"
-        assert c["dipped_frames"] == 0, \
+        # One sampled frame alone may be torn: XGetImage reads the screen while the compositor
+        # draws it. Two in a row are what the pupil saw.
+        assert c["dipped_in_a_row"] <= 1, \
             f"{what}: less of the program drawn for {c['longest_dip'] * 1000:.0f} ms (coverage {c['coverage']})"

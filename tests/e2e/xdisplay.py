@@ -185,6 +185,12 @@ class XDisplay:
             window = parent.value
         return None
 
+    def raw_focus(self):
+        window = ctypes.c_ulong()
+        revert = ctypes.c_int()
+        _x11.XGetInputFocus(self.dpy, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
+
     def focus_window(self):
         window = ctypes.c_ulong()
         revert = ctypes.c_int()
@@ -269,6 +275,14 @@ class Film:
             self.frames.append((t, self._coverage(sample), digest))
         x.close()
 
+    def steady(self, seconds):
+        """Whether the screen has not changed for the last `seconds`."""
+        frames = self.frames
+        if not frames or frames[-1][0] - frames[0][0] < seconds:
+            return False
+        since = frames[-1][0] - seconds
+        return len({f[2] for f in frames if f[0] >= since}) == 1
+
     def count(self):
         return len(self.frames)
 
@@ -282,22 +296,27 @@ class Film:
 
 def dips(frames, before, after, tolerance=0.03):
     """Moments in which less of the program is drawn than before and after the change:
-    (longest in s, count of dipped frames, whether any frame showed the bare desktop where
-    the program was)."""
+    (longest in s, dipped frames, most dipped frames in a row, whether any frame showed the
+    bare desktop where the program was)."""
     floor = min(before, after)
     longest = 0.0
     start = None
     dipped = 0
+    run = most_in_a_row = 0
     bare = False
     for t, coverage, _ in frames:
         if coverage < floor * (1 - tolerance):
             dipped += 1
+            run += 1
+            most_in_a_row = max(most_in_a_row, run)
             bare = bare or coverage < floor * 0.1
             if start is None:
                 start = t
-        elif start is not None:
-            longest = max(longest, t - start)
-            start = None
+        else:
+            run = 0
+            if start is not None:
+                longest = max(longest, t - start)
+                start = None
     if start is not None and frames:
         longest = max(longest, frames[-1][0] - start)
-    return longest, dipped, bare
+    return longest, dipped, most_in_a_row, bare
