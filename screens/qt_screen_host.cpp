@@ -555,6 +555,8 @@ void QtScreenHost::build_ahead(ScreenKind kind)
     }
     ScreenWindow* page = create(kind);
     page->set_kind(kind);
+    // Styled now too, which a page otherwise is as it is first shown.
+    page->ensurePolished();
     page->close_for_good();
     spare_[slot(kind)] = page;
 }
