@@ -37,6 +37,7 @@ int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)
     // set-up is safe to start from any thread).
     std::thread font_configuration([] { FcInit(); });
     prefer_x11_under_wayland();
+    prefer_plain_image_transfer();
     QApplication app(argc, argv);
     font_configuration.join();
     prepare_application(app);

@@ -76,6 +76,11 @@ void prefer_x11_under_wayland()
     }
 }
 
+void prefer_plain_image_transfer()
+{
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 void keep_out_of_task_bar(QWidget* window, bool mapped)
 {
     xcb_connection_t* connection = x11_connection();

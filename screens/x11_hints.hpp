@@ -14,6 +14,12 @@ namespace soramina {
 // not be centred, nor stay where the previous one was. Call before the application is made.
 void prefer_x11_under_wayland();
 
+// Pictures go to the X server through the connection, not through shared memory (unless
+// QT_XCB_NO_MITSHM is set already): the drill window changes size at most page changes,
+// and Qt makes a new shared-memory segment for each, which cost more than the copy.
+// Call before the application is made.
+void prefer_plain_image_transfer();
+
 // What the X11 window manager is asked directly; each does nothing on other platforms.
 
 // Asks the window manager to keep the window out of the task bar and the pager: before it
