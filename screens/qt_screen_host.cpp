@@ -344,7 +344,7 @@ void QtScreenHost::hide_leaving_if_replaced()
 }
 
 // The splash stays mapped, under the drill window that replaced it, for a while after that
-// window has been painted: a compositor may show a new window only some hundred
+// window has been painted, when a compositor draws the screen: a compositor may show a new window only some hundred
 // milliseconds later (GNOME's mutter fades and zooms it in), and the desktop must not
 // show through meanwhile. The drill window covers it, and it takes no input.
 void QtScreenHost::queue_hide_leaving()
@@ -354,7 +354,8 @@ void QtScreenHost::queue_hide_leaving()
     }
     hide_queued_ = true;
     leaving_limit_.stop();
-    QTimer::singleShot(splash_linger_ms, this, [this] {
+    // Without a compositor the X server shows the painted window at once.
+    QTimer::singleShot(compositor_running() ? splash_linger_ms : 0, this, [this] {
         if (hide_queued_) {
             hide_leaving();
         }
@@ -469,13 +470,27 @@ void QtScreenHost::show_page(ScreenWindow* page)
     window->setWindowTitle(page->windowTitle());
     place_drill_window(page);
     page->show();
-    if (active) {
-        announce_window(true);
-    }
     if (focus != nullptr && page->isAncestorOf(focus)) {
         focus->setFocus(Qt::OtherFocusReason);
     } else {
         page->setFocus(Qt::OtherFocusReason);
+    }
+    if (active && QAccessible::isActive()) {
+        // Entered again once the leaving has been told, with the focus inside, as a window
+        // manager's activation would: then the focus again, for the screen reader to follow.
+        QMetaObject::invokeMethod(
+            this,
+            [this, current = QPointer<ScreenWindow>(page)] {
+                if (current == nullptr || drill_window_ == nullptr || drill_window_->page() != current) {
+                    return;
+                }
+                announce_window(true);
+                if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && current->isAncestorOf(focused)) {
+                    QAccessibleEvent event(focused, QAccessible::Focus);
+                    QAccessible::updateAccessibility(&event);
+                }
+            },
+            Qt::QueuedConnection);
     }
     // Only now: had the old page still held the focus, hiding it would have moved the focus
     // through other controls first.

@@ -122,6 +122,26 @@ void pass_keyboard_focus(QWidget* window)
     xcb_flush(connection);
 }
 
+bool compositor_running()
+{
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr) {
+        return false;
+    }
+    int screen = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        if (const char* dot = std::strrchr(display, '.'); dot != nullptr && std::strchr(dot, ':') == nullptr) {
+            screen = std::atoi(dot + 1);
+        }
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom(connection, name.c_str())), nullptr);
+    const bool running = reply != nullptr && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return running;
+}
+
 void request_frame_extents(QWidget* window)
 {
     xcb_connection_t* connection = x11_connection();

@@ -36,6 +36,10 @@ void set_background_colour(QWidget* window, QRgb colour);
 // an application's request to activate its second window while its first is active.
 void pass_keyboard_focus(QWidget* window);
 
+// Whether a compositing manager draws the screen (it then shows a new window only once it
+// has composited it, which may take some hundred milliseconds).
+bool compositor_running();
+
 // Asks the window manager for the frame it will put around the window, before it is
 // mapped: the answer comes as the window's frame extents.
 void request_frame_extents(QWidget* window);
