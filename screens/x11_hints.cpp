@@ -5,6 +5,9 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
+#include <initializer_list>
 
 #include <xcb/xcb.h>
 
@@ -24,10 +27,16 @@ xcb_connection_t* x11_connection()
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
+std::map<std::string, xcb_atom_t>& atom_cache()
+{
+    static std::map<std::string, xcb_atom_t> known;
+    return known;
+}
+
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
     // Asked once each: a page change reads the frame extents, and a round trip less counts.
-    static std::map<std::string, xcb_atom_t> known;
+    std::map<std::string, xcb_atom_t>& known = atom_cache();
     if (const auto found = known.find(name); found != known.end()) {
         return found->second;
     }
@@ -39,6 +48,22 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
         known.emplace(name, found);
     }
     return found;
+}
+
+// Several atoms in one round trip: before the splash is mapped, each round trip counts.
+void intern_together(xcb_connection_t* connection, std::initializer_list<const char*> names)
+{
+    std::vector<std::pair<const char*, xcb_intern_atom_cookie_t>> asked;
+    for (const char* name : names) {
+        asked.emplace_back(name, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    }
+    for (const auto& [name, cookie] : asked) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        if (reply != nullptr && reply->atom != XCB_ATOM_NONE) {
+            atom_cache().emplace(name, reply->atom);
+        }
+        std::free(reply);
+    }
 }
 
 xcb_window_t root_of(xcb_connection_t* connection)
@@ -88,6 +113,7 @@ void keep_out_of_task_bar(QWidget* window, bool mapped)
         return;
     }
     const auto id = static_cast<xcb_window_t>(window->winId());
+    intern_together(connection, {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
     const xcb_atom_t skip[] = {atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
                                atom(connection, "_NET_WM_STATE_SKIP_PAGER")};

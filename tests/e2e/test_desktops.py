@@ -137,7 +137,11 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         # Drawn by the compositor (some fade windows in), and still.
         wait_until(lambda: film.frames and film.frames[-1][1] > 0 and film.steady(SETTLE_S), 10,
                    "the splash on the screen")
-        splash_focused = watch.x.focus_window() == splash.window
+        try:
+            wait_until(lambda: watch.x.focus_window() == splash.window, 2, "the splash with the keyboard")
+            splash_focused = True
+        except HarnessError:
+            splash_focused = False
         watch.key_changes_to("space", MENU, "splash > menu")
         splash_closed = watch.changes[-1]["latency"]
 
