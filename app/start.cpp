@@ -10,6 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/program.hpp"
 #include "app/single_instance.hpp"
+#include "screens/x11_hints.hpp"
 
 namespace soramina {
 
@@ -39,6 +40,8 @@ int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)
     // to the display, and is done before the toolkit asks for a font (fontconfig's
     // set-up is safe to start from any thread).
     std::thread font_configuration([] { FcInit(); });
+    prefer_x11_under_wayland();
+    prefer_plain_image_transfer();
     QApplication app(argc, argv);
     font_configuration.join();
     prepare_application(app);

@@ -21,6 +21,7 @@
 
 #include "bench_support.hpp"
 #include "screens/geometry.hpp"
+#include "screens/x11_hints.hpp"
 
 namespace soramina::bench {
 namespace {
@@ -130,6 +131,7 @@ int main(int argc, char* argv[])
     using namespace soramina;
     using namespace soramina::bench;
 
+    soramina::prefer_plain_image_transfer();  // as the program does
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
 

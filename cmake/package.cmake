@@ -29,6 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the program loads at run time are as invisible to dpkg-shlibdeps as fonts:
 # their packages belong on this line too, and so do the offline voice and the sound
 # server's client, which the program opens at run time rather than links.
+# No qt6-wayland: on a Wayland desktop the program runs through XWayland (Qt's xcb
+# platform, in libqt6gui6), where it can centre its window; see prefer_x11_under_wayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, libflite1, libpulse0")
 # The desktop's speech service is used for the pronunciation button only when it is
 # running; without the plugin the program speaks with its own offline voice.

@@ -29,7 +29,7 @@ const QString speak_hint = QStringLiteral("英単語の発音を聞きます（S
 }  // namespace
 
 Form3::Form3(Drill& drill, QtScreenHost& host)
-    : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ScreenWindow(drill, host)
 {
     set_client_size(6090, 4035, false);
     setWindowTitle(QStringLiteral("解答"));

@@ -8,7 +8,7 @@
 namespace soramina {
 
 frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
-    : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ScreenWindow(drill, host)
 {
     set_client_size(10455, 8505, false);
     setWindowTitle(QStringLiteral("成績"));

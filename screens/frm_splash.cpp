@@ -18,7 +18,7 @@ void fit_to_text(QLabel* label)
 }  // namespace
 
 frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
-    : ScreenWindow(drill, host, Qt::SplashScreen | Qt::FramelessWindowHint)
+    : ScreenWindow(drill, host, Qt::Window | Qt::FramelessWindowHint)
 {
     set_client_size(7380, 4245, true);
     setFont(screen_font(FontFace::pgothic, 9.75, true));

@@ -1,5 +1,6 @@
 #include "screens/geometry.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontDatabase>
@@ -69,6 +70,13 @@ QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds)
         grown.moveTop(bounds.top());
     }
     return grown;
+}
+
+QPoint centred_frame_position(const QSize& frame_size, const QRect& available)
+{
+    const int x = available.left() + (available.width() - frame_size.width()) / 2;
+    const int y = available.top() + (available.height() - frame_size.height()) / 2;
+    return {std::max(x, available.left()), std::max(y, available.top())};
 }
 
 QFont screen_font(FontFace face, double points, bool bold)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -23,6 +24,11 @@ inline QSize twips_size(int width, int height) { return {twips_to_px(width), twi
 // middle, wider to the right (its box and text stay where they were), then moved back
 // inside `bounds` where growing took it over the edge.
 QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds);
+
+// Where a window's frame (title bar and borders included) goes on a screen: centred on
+// the screen's available area (without panels); a frame larger than that area keeps its
+// title bar and top-left corner on it, so the pupil can still reach and move it.
+QPoint centred_frame_position(const QSize& frame_size, const QRect& available);
 
 enum class FontFace { gothic, pgothic };  // fixed pitch, proportional
 

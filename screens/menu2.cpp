@@ -35,7 +35,7 @@ QString spoken_row(const QString& drawn)
 }  // namespace
 
 Menu2::Menu2(Drill& drill, QtScreenHost& host)
-    : ScreenWindow(drill, host, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : ScreenWindow(drill, host),
       memory_(host.menu_memory())
 {
     if (!memory_.initialized) {

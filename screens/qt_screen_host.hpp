@@ -3,10 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QMargins>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -14,6 +17,7 @@
 
 #include "engine/drill.hpp"
 #include "engine/screen_host.hpp"
+#include "screens/screen_window.hpp"
 
 class QEventLoop;
 class QKeyEvent;
@@ -24,6 +28,7 @@ namespace soramina {
 class Speaker;
 
 class ScreenWindow;
+class DrillWindow;
 
 // The menu's remembered row and history snapshot outlive its window.
 struct MenuMemory {
@@ -32,16 +37,20 @@ struct MenuMemory {
     std::vector<std::u16string> score_history;
 };
 
-// ScreenHost on Qt Widgets: one top-level window per open screen.
+// ScreenHost on Qt Widgets. The menu, question, answer and results screens are pages
+// of one top-level window, the DrillWindow, which stays mapped from the menu's first
+// showing to the end; the splash is a frameless window of its own before it.
 //
-// Screen changes never leave the display without a window of the program: a closed
-// screen takes no input from the moment it closes, but stays on the display until
-// the screen that follows it has been mapped and painted; only then is it hidden.
-// A hidden screen window is kept for the next opening of its kind (one per kind),
-// which then only reruns its opening work and maps it again: a new top-level window
-// costs more than a whole question change. Two screens of the same kind in a row
-// always use different windows, so that input the window system still holds for the
-// one that closed lands on a closed window and does nothing.
+// A page change happens inside one pass of the event loop: the new page, loaded off
+// the display, goes into the window, the window takes its caption, client size and
+// border and is re-centred in one move-and-resize, and the old page leaves; the next
+// paint shows the new page whole, so the display never shows less of the program.
+// A closed page takes no input from the moment it closes, and input made before a
+// change (by its time stamp) never reaches the page that the change brought.
+// A closed page is kept for the next opening of its kind (one per kind), which then
+// only reruns its opening work: two screens of the same kind in a row still use two
+// different pages. The splash leaves the display only once the drill window has been
+// mapped and painted.
 class QtScreenHost final : public QObject, public ScreenHost {
 public:
     explicit QtScreenHost(QIcon window_icon = {}, QPixmap logo = {});
@@ -57,6 +66,16 @@ public:
 
     // The open window of that kind, or nullptr.
     ScreenWindow* window(ScreenKind kind) const;
+
+    // The window that shows the pages; made while the splash shows, or at the first page.
+    DrillWindow* drill_window();
+
+    // A page's caption or spoken texts changed: the drill window follows if it is the current one.
+    void spoken_text_changed(ScreenWindow* page);
+
+    // The time of the last page change, in the time base of the keys' (or the pointer's)
+    // time stamps; 0 before the first change, or while no input has told that time base.
+    quint64 last_change_time(bool keys) const;
 
     // Closed windows still on the display, waiting for the next screen to be painted.
     int leaving_count() const;
@@ -80,6 +99,12 @@ public:
 
     // A closed screen that the display has not yet replaced stays visible at most this long.
     static constexpr int leaving_limit_ms = 1000;
+    // How long the splash stays under the drill window once that has been painted.
+    static constexpr int splash_linger_ms = 1000;
+    // ... unless the drill window has not had the keyboard this long after its first paint.
+    static constexpr int focus_wait_ms = 150;
+    // How long after the splash is shown the drill window is made.
+    static constexpr int prepare_delay_ms = 150;
 
     // True for a key press the keyboard repeats while the key is held. X delivers a repeat
     // as a release and a press with the same time stamp, and Qt does not always mark it.
@@ -95,6 +120,15 @@ private:
     ScreenWindow* create(ScreenKind kind);
     ScreenWindow* take_window(ScreenKind kind);
     ScreenWindow* open_window_of(const QWindow* handle) const;
+    void show_page(ScreenWindow* page);
+    void place_drill_window(ScreenWindow* page);
+    void check_frame();
+    void build_ahead(ScreenKind kind);
+    void announce_window(bool active);
+    static std::size_t device_of(const QEvent* event);
+    void note_input_time(const QEvent* event);
+    bool made_before_change(QObject* watched, const QEvent* event) const;
+    void cool_down(ScreenWindow* page);
     void hide_leaving_if_replaced();
     void hide_leaving();
     void queue_hide_leaving();
@@ -112,6 +146,20 @@ private:
     std::array<QPointer<ScreenWindow>, 5> open_{};
     std::array<QPointer<ScreenWindow>, 5> spare_{};
     std::vector<QPointer<ScreenWindow>> leaving_;
+    std::vector<QPointer<ScreenWindow>> cooling_;
+    QPointer<ScreenWindow> released_modal_;
+    bool focus_passed_ = false;
+    QPointer<DrillWindow> drill_window_;
+    std::array<std::optional<QMargins>, 2> known_frames_{};  // fixed, sizable border
+    QMargins placed_frame_;
+    std::size_t placed_border_ = 0;
+    struct InputClock {
+        quint64 last_time = 0;  // the time stamp of the last input
+        qint64 seen_ms = 0;     // when it was seen, on clock_
+    };
+    std::array<InputClock, 2> input_clocks_{};  // keys, pointer
+    std::array<quint64, 2> change_times_{};
+    QElapsedTimer clock_;
     QTimer leaving_limit_;
     bool hide_queued_ = false;
     std::function<void()> deferred_work_;

@@ -8,10 +8,23 @@
 
 namespace soramina {
 
-ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host)
+// A page is made without a parent: it loads (sets its texts and its focus) off the
+// display, and the host puts it into the drill window when it becomes the current page.
+ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host)
+    : QWidget(nullptr, Qt::Widget), drill_(drill), state_(drill.state()), host_(host), page_(true)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host), page_(false)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+QString ScreenWindow::spoken_name() const
+{
+    return accessibleName().isEmpty() ? windowTitle() : accessibleName();
 }
 
 void ScreenWindow::close_for_good()
@@ -28,8 +41,10 @@ void ScreenWindow::reopen()
 {
     closed_ = false;
     setEnabled(true);
-    // A kept window opens as a new one would: at its designed size, not minimised or maximised.
-    setWindowState(Qt::WindowNoState);
+    // A kept screen opens as a new one would: at its designed size, not minimised or maximised.
+    if (!page_) {
+        setWindowState(Qt::WindowNoState);
+    }
     if (size() != designed_size_) {
         resize(designed_size_);
     }
@@ -41,6 +56,9 @@ bool ScreenWindow::event(QEvent* event)
         const bool handled = QWidget::event(event);
         form_activate();
         return handled;
+    }
+    if (event->type() == QEvent::WindowTitleChange && page_) {
+        host_.spoken_text_changed(this);
     }
     return QWidget::event(event);
 }
@@ -54,7 +72,10 @@ void ScreenWindow::set_client_size(int width_twips, int height_twips, bool fixed
 {
     const QSize size = twips_size(width_twips, height_twips);
     designed_size_ = size;
-    if (fixed) {
+    sizable_ = !fixed;
+    if (page_) {
+        resize(size);  // the drill window takes the border
+    } else if (fixed) {
         setFixedSize(size);
     } else {
         resize(size);
@@ -88,6 +109,27 @@ QPushButton* ScreenWindow::add_button(QWidget* parent, const char* name, const Q
 void ScreenWindow::set_spoken_summary(const QString& summary)
 {
     setAccessibleDescription(summary);
+    host_.spoken_text_changed(this);
+}
+
+DrillWindow::DrillWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setObjectName(QStringLiteral("DrillWindow"));
+}
+
+void DrillWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+// A sizable page follows the border the pupil drags; its controls stay where they are.
+void DrillWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (page_ != nullptr && page_->sizable() && page_->size() != size()) {
+        page_->resize(size());
+    }
 }
 
 QString without_layout_spaces(const QString& caption)

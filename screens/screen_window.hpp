@@ -12,13 +12,18 @@ namespace soramina {
 
 class QtScreenHost;
 
-// A screen's window. The host creates it (or takes a kept one), runs form_load and
-// shows it; at closing it runs form_unload. A closed window is disabled at once, so
-// input still queued for it goes nowhere; the host hides it once the next screen is
-// on the display, and keeps it for a later opening or deletes it from the event loop,
-// which makes closing from inside its own click handler safe.
+// A screen. The menu, question, answer and results screens are pages of the one drill
+// window (DrillWindow); the splash is a window of its own. The host creates a screen
+// (or takes a kept one), runs form_load and shows it; at closing it runs form_unload.
+// A closed screen is disabled at once, so input still queued for it goes nowhere; the
+// host takes it off the display once the next screen is there, and keeps it for a
+// later opening or deletes it from the event loop, which makes closing from inside its
+// own click handler safe.
 class ScreenWindow : public QWidget {
 public:
+    // A page of the drill window.
+    ScreenWindow(Drill& drill, QtScreenHost& host);
+    // A window of its own.
     ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags);
 
     virtual void form_load() = 0;
@@ -32,6 +37,14 @@ public:
     ScreenKind kind() const { return kind_; }
     void set_kind(ScreenKind kind) { kind_ = kind; }
 
+    bool is_page() const { return page_; }
+    // The client area the screen is designed for, and whether the pupil may resize it.
+    QSize designed_size() const { return designed_size_; }
+    bool sizable() const { return sizable_; }
+    // What a screen reader says as the screen opens: its name, then its summary.
+    QString spoken_name() const;
+    QString spoken_description() const { return accessibleDescription(); }
+
 protected:
     // Runs whenever the window becomes the program's active window.
     virtual void form_activate() {}
@@ -40,7 +53,7 @@ protected:
     // Screens are left only through their own buttons and keys.
     void closeEvent(QCloseEvent* event) override;
 
-    // Sets the client area from twips; fixed windows cannot be resized.
+    // Sets the client area from twips; fixed ones cannot be resized by the pupil.
     void set_client_size(int width_twips, int height_twips, bool fixed);
 
     QLabel* add_label(QWidget* parent, const char* name, const QRect& rect, const QFont& font,
@@ -57,7 +70,9 @@ protected:
     QtScreenHost& host_;
 
 private:
+    bool page_;
     bool closed_ = false;
+    bool sizable_ = false;
     QSize designed_size_;
     ScreenKind kind_ = ScreenKind::frmSplash;
 };
@@ -77,5 +92,33 @@ inline QString qstr(std::u16string_view text)
 {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
+
+}  // namespace soramina
+
+namespace soramina {
+
+// The one top-level window that shows the drill's pages, one at a time. It stays on
+// the display from the menu's first showing to the end: compositors animate, place and
+// focus every new top-level window by their own rules, and a page change is none.
+class DrillWindow final : public QWidget {
+public:
+    DrillWindow();
+
+    ScreenWindow* page() const { return page_; }
+    void set_page(ScreenWindow* page) { page_ = page; }
+
+    // While true, a screen reader is told the window is not active: the page change is
+    // announced as the window being left and entered again, as a new window would be.
+    bool announcing_change() const { return announcing_change_; }
+    void set_announcing_change(bool on) { announcing_change_ = on; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    ScreenWindow* page_ = nullptr;
+    bool announcing_change_ = false;
+};
 
 }  // namespace soramina

@@ -110,14 +110,14 @@ protected:
         QElapsedTimer waited;
         waited.start();
         auto expose_state = [](ScreenWindow* open) {
-            return open == nullptr ? "none" : open->windowHandle()->isExposed() ? "exposed" : "not exposed";
+            return open == nullptr ? "none" : open->window()->windowHandle()->isExposed() ? "exposed" : "not exposed";
         };
         for (;;) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             watcher_->sync();
             ScreenWindow* open = open_window();
-            if (open != nullptr && open->windowHandle() != nullptr && open->windowHandle()->isExposed() &&
+            if (open != nullptr && open->window()->windowHandle() != nullptr && open->window()->windowHandle()->isExposed() &&
                 program_->host.leaving_count() == 0 && watcher_->mapped() == 1) {
                 break;
             }
@@ -128,10 +128,10 @@ protected:
                 return;
             }
         }
-        while (QApplication::activeWindow() != open_window() && waited.elapsed() < steady_timeout_ms) {
+        while (QApplication::activeWindow() != open_window()->window() && waited.elapsed() < steady_timeout_ms) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        EXPECT_EQ(QApplication::activeWindow(), open_window()) << "the open screen is not active after " << after;
+        EXPECT_EQ(QApplication::activeWindow(), open_window()->window()) << "the open screen is not active after " << after;
     }
 
     // One screen change by a click, then (unless rapid) a wait for the display to settle.
@@ -238,6 +238,10 @@ protected:
         EXPECT_TRUE(watcher_->gaps().empty()) << watcher_->gaps().size() << " moments without a window, the first "
                                              << watcher_->gaps().front().ms << " ms; changes: " << paths_;
         EXPECT_FALSE(watcher_->in_gap());
+        // One window for the splash, one for everything after it: a page change maps and
+        // unmaps nothing, so a compositor has no window to animate, place or refuse focus to.
+        EXPECT_EQ(watcher_->maps(), 2) << "changes: " << paths_;
+        EXPECT_EQ(watcher_->unmaps(), 1) << "changes: " << paths_;
     }
 
     std::unique_ptr<XMapWatcher> watcher_;

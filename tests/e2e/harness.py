@@ -115,10 +115,18 @@ def _stop(proc, grace=3.0):
             pass
 
 
+# The window managers the journeys run under: the bare openbox, and those of the desktops
+# schools run, each with its compositor. SORAMINA_E2E_WM picks one (default openbox).
+WINDOW_MANAGERS = ("openbox", "mutter", "kwin", "xfwm4")
+
+
 class Desktop:
     """A private X display with a window manager, a session bus and the accessibility bus."""
 
-    def __init__(self, out_dir):
+    def __init__(self, out_dir, wm=None):
+        self.wm = wm or os.environ.get("SORAMINA_E2E_WM", "openbox")
+        if self.wm not in WINDOW_MANAGERS:
+            raise HarnessError(f"unknown window manager {self.wm!r}, not one of {WINDOW_MANAGERS}")
         self.out_dir = Path(out_dir)
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self.tmp = Path(tempfile.mkdtemp(prefix="soramina-e2e-"))
@@ -158,7 +166,7 @@ class Desktop:
         self._start_xvfb()
         self.env["DISPLAY"] = self.display
         self._start_session_bus()
-        self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", str(self._openbox_config())])
+        self._start_window_manager()
         self._wait_for_wm()
         self.spawn("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         # Both this process's accessibility library and the program find the buses from here.
@@ -180,6 +188,25 @@ class Desktop:
         log.close()
         self.procs.append(proc)
         return proc
+
+    def _start_window_manager(self):
+        if self.wm == "openbox":
+            self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", str(self._openbox_config())])
+        elif self.wm == "mutter":
+            # GNOME's window manager and compositor, as an X11 window manager.
+            self.spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"],
+                       env={**self.env, "XDG_SESSION_TYPE": "x11", "NO_AT_BRIDGE": "1"})
+        elif self.wm == "kwin":
+            # KDE's, with its compositor and the Breeze decoration a KDE desktop draws.
+            config = Path(self.env["XDG_CONFIG_HOME"])
+            (config / "kwinrc").write_text(
+                "[Compositing]\nEnabled=true\nBackend=OpenGL\nOpenGLIsUnsafe=false\n\n"
+                "[org.kde.kdecoration2]\nlibrary=org.kde.breeze\ntheme=Breeze\n", encoding="utf-8")
+            self.spawn("kwin", ["kwin_x11", "--replace"],
+                       env={**self.env, "QT_QPA_PLATFORM": "xcb", "KWIN_COMPOSE": "O2", "QT_ACCESSIBILITY": "0"})
+        elif self.wm == "xfwm4":
+            # Xfce's, with its compositor on.
+            self.spawn("xfwm4", ["xfwm4", "--compositor=on", "--replace", "--sm-client-disable"])
 
     def _openbox_config(self):
         """Openbox's own settings, but new windows are not given the focus by the window
@@ -226,7 +253,7 @@ class Desktop:
             return "window id" in out
 
         if shutil.which("xprop"):
-            wait_until(has_wm, 10, "openbox to manage the display")
+            wait_until(has_wm, 30, f"{self.wm} to manage the display")
         else:
             time.sleep(0.5)
 
@@ -370,13 +397,15 @@ class Program:
         wait_until(lambda: name not in self.window_names(), timeout, f"window {name!r} to go")
 
     def descendants(self, root):
+        """Everything under root that is on screen: the screens are pages of one window, and
+        the pages not shown (kept for their next opening) hold controls of the same names."""
         out = []
         stack = [root]
         while stack:
             node = stack.pop()
             for i in range(node.childCount):
                 child = node.getChildAtIndex(i)
-                if child is not None:
+                if child is not None and child.getState().contains(self.pyatspi.STATE_VISIBLE):
                     out.append(child)
                     stack.append(child)
         return out
@@ -418,9 +447,21 @@ class Program:
         ext = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         return ext.x, ext.y, ext.width, ext.height
 
+    # Two clicks this close in time and place are a double click, whose second half the
+    # program ignores by design; a pupil answering question after question pauses longer.
+    DOUBLE_CLICK_S, DOUBLE_CLICK_PX = 0.45, 8
+
     def click(self, acc):
-        """A real left click (XTEST) in the middle of the control."""
-        self.desk.click_at(*self.centre(acc))
+        """A real left click (XTEST) in the middle of the control, never the second half of
+        a double click."""
+        x, y = self.centre(acc)
+        last = getattr(self, "_last_click", None)
+        if last is not None and abs(last[1] - x) <= self.DOUBLE_CLICK_PX and abs(last[2] - y) <= self.DOUBLE_CLICK_PX:
+            wait = self.DOUBLE_CLICK_S - (time.monotonic() - last[0])
+            if wait > 0:
+                time.sleep(wait)
+        self.desk.click_at(x, y)
+        self._last_click = (time.monotonic(), x, y)
 
     def key(self, *keys):
         self.desk.key(*keys)

@@ -32,6 +32,8 @@ depends=$(field Depends)
 echo "Depends: $depends"
 depends_on() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (|].*//' | grep -qx "$1"; }
 depends_on fonts-ipafont-gothic || fail "Depends lacks fonts-ipafont-gothic"
+# The program runs through XWayland on Wayland desktops, never as a Wayland client.
+! depends_on qt6-wayland || fail "Depends names qt6-wayland, but the program runs through XWayland"
 program="$build/app/soramina"
 # dpkg knows a library by the path its package shipped, which on a merged /usr
 # may be /lib/… or /usr/lib/…, behind links.

@@ -79,8 +79,11 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     expect_every_control_named(window(ScreenKind::Form1));
     // The title is drawn with its bullet and padding, and said as words.
     EXPECT_EQ(window(ScreenKind::Form1)->windowTitle(), QStringLiteral("・ 8.　Let's Talk2"));
-    EXPECT_EQ(accessible_name(window(ScreenKind::Form1)), QStringLiteral("8 Let's Talk2"));
-    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)), QStringLiteral("問題1:") + qstr(s().words.prompt_list[0]));
+    // The drill window speaks for the page it shows; the page itself adds nothing to say.
+    EXPECT_EQ(accessible_name(window(ScreenKind::Form1)->window()), QStringLiteral("8 Let's Talk2"));
+    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)->window()), QStringLiteral("問題1:") + qstr(s().words.prompt_list[0]));
+    EXPECT_EQ(accessible_name(window(ScreenKind::Form1)), QString());
+    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)), QString());
     EXPECT_EQ(accessible_name(button(ScreenKind::Form1, "Command10")), QStringLiteral("空欄"));
     const QString first_choice = button(ScreenKind::Form1, "Command1")->text();
     EXPECT_EQ(accessible_name(button(ScreenKind::Form1, "Command1")), first_choice);
@@ -95,7 +98,8 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     const QString chosen = qstr(s().chosen_answer);
     expect_every_control_named(window(ScreenKind::Form3));
     EXPECT_EQ(accessible_name(label(ScreenKind::Form3, "Label5")), QStringLiteral("不正解です！"));
-    const QString summary = spoken_summary(window(ScreenKind::Form3));
+    EXPECT_EQ(accessible_name(window(ScreenKind::Form3)->window()), QStringLiteral("解答"));
+    const QString summary = spoken_summary(window(ScreenKind::Form3)->window());
     EXPECT_TRUE(summary.startsWith(QStringLiteral("不正解です！ 正解：") + qstr(right))) << summary.toStdString();
     EXPECT_TRUE(summary.endsWith(QStringLiteral(" あなたの答え：") + (chosen.isEmpty() ? QStringLiteral("空欄") : chosen)))
         << summary.toStdString();
@@ -105,16 +109,16 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     click(button(ScreenKind::Form3, "Command1"));
     settle();
     // The next question's summary is its own, not the first one's.
-    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)), QStringLiteral("問題2:") + qstr(s().words.prompt_list[1]));
+    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)->window()), QStringLiteral("問題2:") + qstr(s().words.prompt_list[1]));
     click(button(ScreenKind::Form1, "Command11"));
     settle();
 
     expect_every_control_named(window(ScreenKind::frmSeiseki));
     EXPECT_EQ(accessible_name(label(ScreenKind::frmSeiseki, "Label5")), QStringLiteral("不合格です！"));
     EXPECT_EQ(accessible_name(label(ScreenKind::frmSeiseki, "Label3")), QStringLiteral("得点：　0 点"));
-    EXPECT_EQ(spoken_summary(window(ScreenKind::frmSeiseki)), QStringLiteral("得点：0点 不合格です！"));
-    EXPECT_EQ(window(ScreenKind::frmSeiseki)->windowTitle(), QStringLiteral("成績 : ・ 8.　Let's Talk2"));
-    EXPECT_EQ(accessible_name(window(ScreenKind::frmSeiseki)), QStringLiteral("成績 : 8 Let's Talk2"));
+    EXPECT_EQ(spoken_summary(window(ScreenKind::frmSeiseki)->window()), QStringLiteral("得点：0点 不合格です！"));
+    EXPECT_EQ(window(ScreenKind::frmSeiseki)->window()->windowTitle(), QStringLiteral("成績 : ・ 8.　Let's Talk2"));
+    EXPECT_EQ(accessible_name(window(ScreenKind::frmSeiseki)->window()), QStringLiteral("成績 : 8 Let's Talk2"));
 }
 
 TEST_F(AccessibilityTest, AnEmptyChoiceIsSpokenAsBlankOnTheAnswerScreen)
@@ -123,7 +127,7 @@ TEST_F(AccessibilityTest, AnEmptyChoiceIsSpokenAsBlankOnTheAnswerScreen)
     start_lesson(8, 0, true);  // five words: buttons 6 to 10 are empty
     click(button(ScreenKind::Form1, "Command10"));
     settle();
-    EXPECT_TRUE(spoken_summary(window(ScreenKind::Form3)).endsWith(QStringLiteral(" あなたの答え：空欄")));
+    EXPECT_TRUE(spoken_summary(window(ScreenKind::Form3)->window()).endsWith(QStringLiteral(" あなたの答え：空欄")));
 }
 
 TEST_F(AccessibilityTest, ListRowsAreSpokenAsWordsWhileDrawnAsBefore)

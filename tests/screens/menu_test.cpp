@@ -38,11 +38,15 @@ TEST_F(MenuTest, FirstOpeningShowsDefaultsAndAllSixteenLessons)
     activate_menu();
     EXPECT_EQ(selected_row(), 0);
     EXPECT_EQ(s().lesson_no, 1);
-    // Fixed size, no close button.
-    EXPECT_EQ(menu->minimumSize(), menu->maximumSize());
+    // Shown in the drill window, which takes its caption and size: fixed, no close button.
+    QWidget* shown_in = menu->window();
+    ASSERT_NE(shown_in, menu);
+    EXPECT_EQ(shown_in->windowTitle(), QStringLiteral("メニュー : ソラミナ"));
+    EXPECT_EQ(shown_in->minimumSize(), shown_in->maximumSize());
+    EXPECT_EQ(shown_in->size(), QSize(494, 412));
     EXPECT_EQ(menu->size(), QSize(494, 412));
-    EXPECT_FALSE(menu->windowFlags().testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_FALSE(menu->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(shown_in->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(shown_in->windowFlags().testFlag(Qt::WindowSystemMenuHint));
 }
 
 TEST_F(MenuTest, ListShowsTheStoredScoresOfTheChosenDirection)

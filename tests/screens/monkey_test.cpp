@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -63,7 +64,9 @@ void monkey_message_handler(QtMsgType type, const QMessageLogContext& context, c
     if (message.contains(QLatin1String("not accepted by receiving widget"))) {
         return;
     }
-    if (message.contains(QLatin1String("does not support raise()"))) {
+    // The offscreen platform has no window manager to tell a window's size limits.
+    if (message.contains(QLatin1String("does not support raise()")) ||
+        message.contains(QLatin1String("does not support propagateSizeHints()"))) {
         return;  // the offscreen platform's, for every screen that opens
     }
     if (type != QtDebugMsg && type != QtInfoMsg && unexpected_messages != nullptr && unexpected_messages->size() < 8) {
@@ -310,8 +313,9 @@ protected:
         if (guard.isNull()) {
             return;
         }
+        last_release_ms_ = timestamp + uniform(10, 120);
         qt_handleMouseEvent(handle, spot, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                            Qt::NoModifier, timestamp + uniform(10, 120));
+                            Qt::NoModifier, last_release_ms_);
     }
 
     // One click on a target; false when it has gone. A timestamp of 0 means a fresh moment.
@@ -327,13 +331,19 @@ protected:
         if (chance(0.75) && top->windowHandle() != nullptr) {
             how += " click " + target.name;
             if (timestamp != 0) {
-                clock_ms_ = timestamp;
+                clock_ms_ = std::max(clock_ms_, timestamp);
             }
             system_press_release(top->windowHandle(), widget->mapTo(top, spot),
                                  timestamp != 0 ? timestamp : next_time());
         } else {
             how += " direct-click " + target.name;
+            // On the same clock as the clicks through the window system: the pupil has one mouse.
+            const int at = timestamp != 0 ? timestamp : next_time();
+            QTest::lastMouseTimestamp = static_cast<ulong>(at);
             QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, spot);
+            // QTest moves its clock on by the double-click time after a release.
+            last_release_ms_ = at;
+            clock_ms_ = std::max(clock_ms_, static_cast<int>(QTest::lastMouseTimestamp));
         }
         return true;
     }
@@ -342,7 +352,8 @@ protected:
     static QWindow* window_under(QPoint global)
     {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (dynamic_cast<ScreenWindow*>(top) != nullptr && top->isVisible() && top->geometry().contains(global)) {
+            const bool program_window = dynamic_cast<ScreenWindow*>(top) != nullptr || dynamic_cast<DrillWindow*>(top) != nullptr;
+            if (program_window && top->isVisible() && top->geometry().contains(global)) {
                 return top->windowHandle();
             }
         }
@@ -360,6 +371,7 @@ protected:
             return;
         }
         ++reached_.double_clicks;
+        const ScreenWindow* first_screen = screen_of(widget);
         const QPoint spot = widget->mapTo(top, point_in(target.area));
         const QPoint global = top->mapToGlobal(spot);
         QPointer<QWindow> first(top->windowHandle());
@@ -368,7 +380,15 @@ protected:
         const bool queued = chance(0.3);
         how += std::string(" double-click") + (queued ? " (queued)" : "") + " " + target.name;
         QWindow* second = queued ? first.data() : window_under(global);
-        reached_.double_clicks_across += second != nullptr && second != first.data();
+        // Across screens: the second half lands on another screen than the first, a window of
+        // its own or the page that the first half brought into the same window.
+        const ScreenWindow* second_screen = nullptr;
+        for (QWidget* other : QApplication::topLevelWidgets()) {
+            if (second != nullptr && other->windowHandle() == second) {
+                second_screen = screen_of(other);
+            }
+        }
+        reached_.double_clicks_across += second_screen != nullptr && second_screen != first_screen;
         if (second != nullptr) {
             system_press_release(second, second->mapFromGlobal(global), t + uniform(60, 250));
         }
@@ -436,7 +456,7 @@ protected:
     QWindow* open_window_handle() const
     {
         const std::vector<ScreenKind> open = open_screens();
-        return open.empty() ? nullptr : window(open.front())->windowHandle();
+        return open.empty() ? nullptr : window(open.front())->window()->windowHandle();
     }
 
     // One key; returns how many screens it may open: none when it went to a closed screen.
@@ -482,9 +502,23 @@ protected:
         return closed ? 0 : 1;
     }
 
+    // The screen a widget belongs to: its page, or the drill window's current page.
+    static const ScreenWindow* screen_of(QWidget* widget)
+    {
+        if (const auto* drill_window = dynamic_cast<const DrillWindow*>(widget)) {
+            return drill_window->page();
+        }
+        for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+            if (const auto* screen = dynamic_cast<const ScreenWindow*>(w)) {
+                return screen;
+            }
+        }
+        return nullptr;
+    }
+
     static bool is_closed_screen(QWidget* widget)
     {
-        const auto* screen = dynamic_cast<const ScreenWindow*>(widget->window());
+        const ScreenWindow* screen = screen_of(widget);
         return screen != nullptr && screen->is_closed();
     }
 
@@ -564,9 +598,12 @@ protected:
         if (second == nullptr || second->widget.isNull()) {
             return;
         }
+        // A click on a screen that has closed was made before the change its first click
+        // caused: the window system stamps it no later than that click's release. It lands on
+        // whatever the window shows now, and must do nothing there.
         const bool closed = is_closed_screen(second->widget.data());
         reached_.second_inputs_on_closed += closed;
-        click_target(*second, how, clock_ms_ + uniform(20, 150));
+        click_target(*second, how, closed ? last_release_ms_ : clock_ms_ + uniform(20, 150));
         input_checked(closed ? 0 : 1);
     }
 
@@ -653,7 +690,7 @@ protected:
             return std::string("the open ") + screen_name(kind) + " is closed or hidden";
         }
         // Closed screens may still be shown until the next screen is on the display, but take no input.
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : QApplication::allWidgets()) {
             auto* screen = dynamic_cast<ScreenWindow*>(top);
             if (screen != nullptr && top->isVisible() && top != current && (!screen->is_closed() || top->isEnabled())) {
                 return std::string("another open window is visible besides ") + screen_name(kind) + ": " +
@@ -898,7 +935,7 @@ protected:
     std::string check_settled()
     {
         std::array<int, 5> kept{};
-        for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* top : QApplication::allWidgets()) {
             auto* screen = dynamic_cast<ScreenWindow*>(top);
             if (screen == nullptr || screen == window(open_screens().front())) {
                 continue;
@@ -911,7 +948,7 @@ protected:
             }
         }
         // Keys must reach the screen on show, not a window that has gone.
-        if (QApplication::activeWindow() != window(open_screens().front())) {
+        if (QApplication::activeWindow() != window(open_screens().front())->window()) {
             return "the open screen is not the active window";
         }
         return check_store();
@@ -1034,6 +1071,7 @@ protected:
     long opened_mark_ = 0;
     long step_ = 0;
     int clock_ms_ = 0;
+    int last_release_ms_ = 0;
     bool failed_ = false;
     bool program_ended_seen_ = false;
     bool results_opened_ = false;

@@ -33,7 +33,11 @@ TEST_F(QuestionTest, ShowsCaptionPromptAndTenChoices)
     EXPECT_EQ(button(ScreenKind::Form1, "Command11")->text(), QStringLiteral("中止"));
     EXPECT_TRUE(choice(5)->isDefault());
     EXPECT_EQ(form->size(), QSize(418, 415));
-    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QWidget* shown_in = form->window();
+    EXPECT_EQ(shown_in->windowTitle(), QStringLiteral("・10.　Rhythm Corner2"));
+    EXPECT_EQ(shown_in->size(), QSize(418, 415));
+    EXPECT_EQ(shown_in->minimumSize(), shown_in->maximumSize());
+    EXPECT_FALSE(shown_in->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
 TEST_F(QuestionTest, TwoDigitQuestionNumbersAndEnglishPromptsInEj)
@@ -75,7 +79,7 @@ TEST_F(QuestionTest, DoubleClickOnAChoiceAnswersOneQuestionOnly)
     start_lesson(1);
     ScreenWindow* first = window(ScreenKind::Form1);
     const QPoint spot = choice(3)->geometry().center();
-    QTest::mouseDClick(first->windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
+    QTest::mouseDClick(first->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
     settle();
     EXPECT_EQ(s().correct_count + s().wrong_count, 1);
     EXPECT_EQ(s().question_no, 2);
@@ -97,15 +101,15 @@ TEST_F(QuestionTest, SecondClickOfADoubleClickOnTheNextScreenAnswersNothingThere
     start_lesson(1);
     const QPoint spot = choice(3)->geometry().center();
     const int t = QTest::lastMouseTimestamp + 10000;
-    system_click(window(ScreenKind::Form1)->windowHandle(), spot, t);
+    system_click(window(ScreenKind::Form1)->window()->windowHandle(), spot, t);
     ASSERT_EQ(s().question_no, 2);
     // The new question screen sits in the same place; the double click's second half lands on it.
-    system_click(window(ScreenKind::Form1)->windowHandle(), spot, t + 100);
+    system_click(window(ScreenKind::Form1)->window()->windowHandle(), spot, t + 100);
     settle();
     EXPECT_EQ(s().correct_count + s().wrong_count, 1);
     EXPECT_EQ(s().question_no, 2);
     // A deliberate click a second later does answer it.
-    system_click(window(ScreenKind::Form1)->windowHandle(), spot, t + 1100);
+    system_click(window(ScreenKind::Form1)->window()->windowHandle(), spot, t + 1100);
     settle();
     EXPECT_EQ(s().correct_count + s().wrong_count, 2);
     EXPECT_EQ(s().question_no, 3);

@@ -203,15 +203,19 @@ TEST_F(ResultsTest, OpensAgainAtItsDesignedSize)
     ScreenWindow* results = window(ScreenKind::frmSeiseki);
     ASSERT_NE(results, nullptr);
     const QSize designed = results->size();
-    results->resize(designed + QSize(120, 80));
-    results->setWindowState(Qt::WindowMaximized);
+    // The pupil drags the sizable border, then maximises the window.
+    results->window()->resize(designed + QSize(120, 80));
+    settle();
+    EXPECT_EQ(results->size(), designed + QSize(120, 80));
+    results->window()->setWindowState(Qt::WindowMaximized);
     settle();
     click(button(ScreenKind::frmSeiseki, "Command2"));
     settle();
     play("RRRRR");
     ASSERT_NE(window(ScreenKind::frmSeiseki), nullptr);
     EXPECT_EQ(window(ScreenKind::frmSeiseki)->size(), designed);
-    EXPECT_FALSE(window(ScreenKind::frmSeiseki)->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(window(ScreenKind::frmSeiseki)->window()->size(), designed);
+    EXPECT_FALSE(window(ScreenKind::frmSeiseki)->window()->windowState().testFlag(Qt::WindowMaximized));
     EXPECT_EQ(label(ScreenKind::frmSeiseki, "Label3")->text(), QStringLiteral("得点：　100 点"));
 }
 

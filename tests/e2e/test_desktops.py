@@ -1,0 +1,215 @@
+"""The start-up with a key on the splash, and a keyboard-only lesson with the answer screen,
+under the window manager of one desktop (SORAMINA_E2E_WM: openbox, mutter, kwin or xfwm4,
+each with its compositor), watched on the X display itself: the window manager's clients,
+the X keyboard focus, and a film of the composited screen.
+
+At every screen change: the new screen has the keyboard within 50 ms of the key, its frame
+(title bar included) is centred on the screen's available area within 2 px, the program's
+caption is the screen's own and no two mapped windows of the program share one, and the
+film never shows less of the program during the change than before and after it, nor the
+bare desktop where the program was. The figures go to <out>/desktop-figures.json.
+"""
+
+import json
+import os
+import time
+
+import pytest
+
+from harness import HarnessError, wait_until
+from xdisplay import Film, XDisplay, dips
+
+MENU = "メニュー : ソラミナ"
+QUESTION = "・ 8.　Let's Talk2"  # lesson 8: five words
+ANSWER = "解答"
+RESULTS = "成績 : ・ 8.　Let's Talk2"
+
+FOCUS_LIMIT_S = 0.050
+CENTRE_LIMIT_PX = 2
+SPLASH_LIMIT_S = 1.0
+STALL_LIMIT_S = 0.25
+SETTLE_S = 0.4  # for animations to end and the film to see the screen still
+
+
+class Watch:
+    """The program on the display, as the window manager and the screen show it."""
+
+    def __init__(self, desk, program, film):
+        self.x = XDisplay(desk.display)
+        self.program = program
+        self.film = film
+        self.changes = []  # dicts, one per screen change
+        self.known_window = None  # the program's window that had the X focus last
+
+    def mapped(self):
+        return [c for c in self.x.program_windows(self.program.pid) if c.mapped]
+
+    def shown_caption(self):
+        shown = self.mapped()
+        return shown[0].caption if len(shown) == 1 else None
+
+    def key_changes_to(self, key, caption, what):
+        """Presses key and waits for the screen with this caption to be the program's only
+        mapped window, with the keyboard and drawn; records the change."""
+        seen = self.film.count()
+        before_frame = self.film.last_before(time.monotonic())
+        t0 = time.monotonic()
+        # The screen acts on the press; the key comes up while the change is being watched.
+        self.x.key_event(key, True)
+        released = False
+
+        focused_at = None
+        drawn_at = None
+
+        def arrived():
+            # The keyboard: the program's one mapped window shows this screen's caption (set
+            # in the same handler that gives the new page its focus) and has the X focus.
+            # The picture: the composited screen has changed since the key.
+            nonlocal seen, released, focused_at, drawn_at
+            if not released and time.monotonic() - t0 > 0.03:
+                self.x.key_event(key, False)
+                released = True
+            if focused_at is None:
+                # The window with the X focus shows this caption (the splash may still be
+                # mapped under the drill window for a moment). Two round trips while the
+                # focus stays on the window it was on; the whole look only when it moved.
+                focus = self.x.raw_focus()
+                if focus != self.known_window or focus == 0:
+                    top = self.x.focus_window()
+                    if any(c.window == top for c in self.mapped()):
+                        self.known_window = top
+                if focus == self.known_window and self.x.text(focus, "_NET_WM_NAME") == caption:
+                    focused_at = time.monotonic()
+            if drawn_at is None:
+                frames = self.film.frames
+                for f in frames[seen:]:
+                    if f[0] > t0 and (before_frame is None or f[2] != before_frame[2]):
+                        drawn_at = f[0]
+                        break
+                else:
+                    seen = max(seen, len(frames) - 1)
+            return focused_at is not None and drawn_at is not None
+
+        try:
+            wait_until(arrived, 5, f"{what}: the screen {caption!r} with the keyboard", interval=0.001)
+        except HarnessError as error:
+            raise HarnessError(f"{error}; mapped now: {self.mapped()}, focus on {self.x.focus_window()}") from None
+        if not released:
+            self.x.key_event(key, False)
+        self.changes.append({"what": what, "key_at": t0, "latency": focused_at - t0, "drawn": drawn_at - t0,
+                             "caption": caption})
+        time.sleep(SETTLE_S)
+        wait_until(lambda: len(self.mapped()) == 1, 3, f"{what}: the program's only window")
+        self.check_steady(caption)
+
+
+    def check_steady(self, caption):
+        shown = self.mapped()
+        captions = [c.caption for c in self.x.program_windows(self.program.pid) if c.mapped]
+        change = self.changes[-1]
+        change["captions"] = captions
+        change["unique"] = len(captions) == len(set(captions))
+        change["caption_right"] = len(shown) == 1 and shown[0].caption == caption
+        ax, ay, aw, ah = self.x.work_area()
+        fx, fy, fw, fh = shown[0].frame
+        if fw <= aw and fh <= ah:
+            change["off_centre"] = max(abs((fx + fw / 2) - (ax + aw / 2)), abs((fy + fh / 2) - (ay + ah / 2)))
+        else:
+            # Larger than the screen: its title bar and top-left stay on the available area.
+            change["off_centre"] = 0 if (fx >= ax and fy >= ay) else max(ax - fx, ay - fy)
+        change["frame"] = shown[0].frame
+
+    def key(self, key, pause=0.08):
+        self.x.key(key)
+        time.sleep(pause)
+
+
+@pytest.mark.limit(240)
+def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
+    film = Film(desk.display)
+    film.take_bare()
+    film.start()
+    program, _ = launch()
+    watch = Watch(desk, program, film)
+    try:
+        # The splash: the program's one window, given the keyboard by the window manager.
+        splash = wait_until(lambda: (watch.mapped() or [None])[0], 15, "the splash mapped")
+        # Drawn by the compositor (some fade windows in), and still.
+        wait_until(lambda: film.frames and film.frames[-1][1] > 0 and film.steady(SETTLE_S), 10,
+                   "the splash on the screen")
+        try:
+            wait_until(lambda: watch.x.focus_window() == splash.window, 2, "the splash with the keyboard")
+            splash_focused = True
+        except HarnessError:
+            splash_focused = False
+        watch.key_changes_to("space", MENU, "splash > menu")
+        splash_closed = watch.changes[-1]["latency"]
+
+        # Lesson 8 with answer checking on, by the keyboard alone.
+        for _ in range(7):
+            watch.key("Down")
+        watch.key("Tab")
+        watch.key("space")
+        watch.key_changes_to("Return", QUESTION, "menu > question 1")
+        for n in range(1, 6):
+            watch.key_changes_to("1", ANSWER, f"question {n} > answer")
+            watch.key_changes_to("Return", QUESTION if n < 5 else RESULTS,
+                                 f"answer > question {n + 1}" if n < 5 else "answer > results")
+        watch.key_changes_to("Return", MENU, "results > menu")
+        ended_at = time.monotonic()
+        watch.x.key("Escape")
+        assert program.wait_exit(10) == 0
+    finally:
+        film.stop()
+
+    # Each change's film: from its key to the next change's key (or the end).
+    ends = [c["key_at"] for c in watch.changes[1:]] + [ended_at]
+    for change, end in zip(watch.changes, ends):
+        before = film.last_before(change["key_at"])
+        steady = film.last_before(end)
+        longest, dipped, in_a_row, bare = dips(film.between(change["key_at"], end), before[1], steady[1])
+        change.update(longest_dip=longest, dipped_frames=dipped, dipped_in_a_row=in_a_row, bare=bare,
+                      coverage=(before[1], steady[1]))
+
+    figures = {
+        "desktop": desk.wm,
+        "film_frames": len(film.frames),
+        "film_interval_ms": 1000 * (film.frames[-1][0] - film.frames[0][0]) / max(1, len(film.frames) - 1),
+        "splash_had_keyboard": splash_focused,
+        "splash_closed_by_key_s": splash_closed,
+        "focus_latency_max_ms": 1000 * max(c["latency"] for c in watch.changes[1:]),
+        "focus_latency_median_ms": 1000 * sorted(c["latency"] for c in watch.changes[1:])[len(watch.changes[1:]) // 2],
+        "first_window_focus_ms": 1000 * watch.changes[0]["latency"],
+        "drawn_latency_max_ms": 1000 * max(c["drawn"] for c in watch.changes),
+        "off_centre_max_px": max(c["off_centre"] for c in watch.changes),
+        "captions_right": all(c["caption_right"] for c in watch.changes),
+        "captions_unique": all(c["unique"] for c in watch.changes),
+        "longest_dip_ms": 1000 * max(c["longest_dip"] for c in watch.changes),
+        "changes_with_dips": sum(1 for c in watch.changes if c["dipped_frames"]),
+        "dipped_frames_in_a_row_max": max(c["dipped_in_a_row"] for c in watch.changes),
+        "bare_desktop_seen": any(c["bare"] for c in watch.changes),
+        "changes": [{k: v for k, v in c.items() if k not in ("key_at",)} for c in watch.changes],
+    }
+    out = desk.out_dir / "desktop-figures.json"
+    out.write_text(json.dumps(figures, ensure_ascii=False, indent=1), encoding="utf-8")
+    print(json.dumps({k: v for k, v in figures.items() if k != "changes"}, ensure_ascii=False))
+
+    assert splash_focused, f"{desk.wm}: the splash did not get the keyboard"
+    assert splash_closed < SPLASH_LIMIT_S, f"{desk.wm}: a key closed the splash only after {splash_closed:.3f} s"
+    # The first change maps the drill window: the window manager's own round trips come on
+    # top, and a key on the splash has its own limit above. Of the page changes, the test
+    # machine (shared, two cores) may stall one now and then: one may take longer, up to
+    # STALL_LIMIT_S, never two.
+    slow = [c for c in watch.changes[1:] if c["latency"] > FOCUS_LIMIT_S]
+    assert len(slow) <= 1 and all(c["latency"] <= STALL_LIMIT_S for c in slow), \
+        f"{desk.wm}: the new screen had the keyboard only after " + \
+        ", ".join(f"{c['latency'] * 1000:.1f} ms ({c['what']})" for c in slow)
+    for c in watch.changes:
+        what = f"{desk.wm}, {c['what']}"
+        assert c["caption_right"] and c["unique"], f"{what}: captions of the mapped windows {c['captions']}"
+        assert c["off_centre"] <= CENTRE_LIMIT_PX, f"{what}: frame {c['frame']} is {c['off_centre']} px off centre"
+        assert not c["bare"], f"{what}: the bare desktop showed where the program was"
+        # One sampled frame alone may be torn: XGetImage reads the screen while the compositor
+        # draws it. Two in a row are what the pupil saw.
+        assert c["dipped_in_a_row"] <= 1, \
+            f"{what}: less of the program drawn for {c['longest_dip'] * 1000:.0f} ms (coverage {c['coverage']})"
