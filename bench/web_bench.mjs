@@ -15,7 +15,7 @@ const root = path.resolve(process.argv[2] || 'build/web');
 const RUNS = Number(process.env.SORAMINA_BENCH_WEB_RUNS || 7);
 const CLICKS = Number(process.env.SORAMINA_BENCH_WEB_CLICKS || 120);
 const bare = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>ソラミナ</title></head>' +
-  '<body><p id="label">メニュー</p><script>performance.mark("shown")</script></body></html>';
+  '<body><p id="label">メニュー</p><script>performance.mark("shown");console.debug("bench:shown")</script></body></html>';
 const server = await serve(root, { extraRoutes: { '/bare.html': bare } });
 
 // Watches the page from its first script: when the splash shows, a key press dismisses
@@ -32,6 +32,7 @@ const watcher = () => {
     if (menu && !menu.hidden && !window.__menuMarked && document.activeElement && document.activeElement.id === 'menu-list') {
       window.__menuMarked = true;
       performance.mark('menu');
+      console.debug('bench:menu');
     }
   }).observe(document, { subtree: true, attributes: true, childList: true });
 };
@@ -70,8 +71,11 @@ for (let run = 0; run < RUNS; run++) {
     server.log.length = 0;
     if (which === 'soramina') {
       await page.addInitScript(watcher);
+      // Waited for through the console, which Playwright hears without running anything in
+      // the page: polling with waitForFunction injected its own large script mid-load.
+      const menuUp = page.waitForEvent('console', { predicate: (m) => m.text() === 'bench:menu', timeout: 20000 });
       await page.goto(server.url);
-      await page.waitForFunction(() => performance.getEntriesByName('menu').length > 0, null, { timeout: 20000 });
+      await menuUp;
       menuTimes.push(await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime));
       splashTimes.push(await page.evaluate(() => performance.getEntriesByName('splash')[0].startTime));
       engineTimes.push(await page.evaluate(() => performance.getEntriesByName('engine-ready')[0].startTime));
@@ -80,8 +84,9 @@ for (let run = 0; run < RUNS; run++) {
         firstLoadBytes = server.log.reduce((sum, [, b]) => sum + b, 0);
       }
     } else {
+      const shown = page.waitForEvent('console', { predicate: (m) => m.text() === 'bench:shown', timeout: 20000 });
       await page.goto(server.url + 'bare.html');
-      await page.waitForFunction(() => performance.getEntriesByName('shown').length > 0);
+      await shown;
       bareTimes.push(await page.evaluate(() => performance.getEntriesByName('shown')[0].startTime));
     }
     await close();
