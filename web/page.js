@@ -461,7 +461,21 @@
   }
   performance.mark('engine-asked');
   const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
-  createSoramina({ page }).then((m) => {
+  const settings = { page };
+  if (self.soraminaWasm) {
+    // Takes the module compiled since the page's head; should that have failed (a server
+    // sending the wrong type, say), the loader's own way is tried.
+    settings.instantiateWasm = (imports, receive) => {
+      self.soraminaWasm
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch(() => fetch('soramina.wasm', { credentials: 'same-origin' })
+          .then((r) => r.arrayBuffer())
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((result) => receive(result.instance, result.module)));
+      return {};
+    };
+  }
+  createSoramina(settings).then((m) => {
     engine = m;
     performance.mark('engine-ready');
     window.soramina = m;  // for the tests: the engine is never driven from here but through the screens
