@@ -15,7 +15,7 @@ const root = path.resolve(process.argv[2] || 'build/web');
 const RUNS = Number(process.env.SORAMINA_BENCH_WEB_RUNS || 7);
 const CLICKS = Number(process.env.SORAMINA_BENCH_WEB_CLICKS || 120);
 const bare = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>ソラミナ</title></head>' +
-  '<body><p id="label">メニュー</p><script>performance.mark("shown")</script></body></html>';
+  '<body><p id="label">メニュー</p><script>performance.mark("shown");console.debug("bench:shown")</script></body></html>';
 const server = await serve(root, { extraRoutes: { '/bare.html': bare } });
 
 // Watches the page from its first script: when the splash shows, a key press dismisses
@@ -32,6 +32,7 @@ const watcher = () => {
     if (menu && !menu.hidden && !window.__menuMarked && document.activeElement && document.activeElement.id === 'menu-list') {
       window.__menuMarked = true;
       performance.mark('menu');
+      console.debug('bench:menu');
     }
   }).observe(document, { subtree: true, attributes: true, childList: true });
 };
@@ -70,8 +71,11 @@ for (let run = 0; run < RUNS; run++) {
     server.log.length = 0;
     if (which === 'soramina') {
       await page.addInitScript(watcher);
+      // Waited for through the console, which Playwright hears without running anything in
+      // the page: polling with waitForFunction injected its own large script mid-load.
+      const menuUp = page.waitForEvent('console', { predicate: (m) => m.text() === 'bench:menu', timeout: 20000 });
       await page.goto(server.url);
-      await page.waitForFunction(() => performance.getEntriesByName('menu').length > 0, null, { timeout: 20000 });
+      await menuUp;
       menuTimes.push(await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime));
       splashTimes.push(await page.evaluate(() => performance.getEntriesByName('splash')[0].startTime));
       engineTimes.push(await page.evaluate(() => performance.getEntriesByName('engine-ready')[0].startTime));
@@ -80,16 +84,23 @@ for (let run = 0; run < RUNS; run++) {
         firstLoadBytes = server.log.reduce((sum, [, b]) => sum + b, 0);
       }
     } else {
+      const shown = page.waitForEvent('console', { predicate: (m) => m.text() === 'bench:shown', timeout: 20000 });
       await page.goto(server.url + 'bare.html');
-      await page.waitForFunction(() => performance.getEntriesByName('shown').length > 0);
+      await shown;
       bareTimes.push(await page.evaluate(() => performance.getEntriesByName('shown')[0].startTime));
     }
     await close();
   }
 }
 
-// 3: clicks on choices, each timed from the input event to the frame after the next
-// question; with the slowdown (the goal) and, for comparison, without it.
+// 3: clicks on choices. The mouse is pressed and released through the DevTools protocol
+// straight at the button's centre, on a page left idle between two clicks: Playwright's
+// own click adds listeners of its own (hit-target checks with forced layouts) to the very
+// events being timed, and its actionability checks keep the page busy just before them.
+// Per click, in the page: from the click's timeStamp to the task after the frame that
+// shows the next question (its rAF callbacks, style, layout and paint done), split into
+// input delay (timeStamp to our handler), our handler (engine and DOM updates), waiting
+// for the frame, and the frame's rendering.
 async function clickFrames(rate) {
 const { context, close } = await launch();
 const page = context.pages()[0] || (await context.newPage());
@@ -97,17 +108,24 @@ const cdp = await context.newCDPSession(page);
 await cdp.send('Emulation.setCPUThrottlingRate', { rate });
 await page.addInitScript(() => {
   window.__frames = [];
-  document.addEventListener('click', (e) => {
+  let handlerStart = 0;
+  window.addEventListener('click', (e) => {
+    if (e.target.classList && e.target.classList.contains('choice')) handlerStart = performance.now();
+  }, true);
+  window.addEventListener('click', (e) => {
     if (!e.target.classList || !e.target.classList.contains('choice')) return;
-    const start = e.timeStamp;
-    // The frame that shows the next question: after its rAF callbacks, style, layout and
-    // paint, the message posted from rAF is handled.
+    const start = e.timeStamp, handlerEnd = performance.now();
     requestAnimationFrame(() => {
+      const rafAt = performance.now();
       const channel = new MessageChannel();
-      channel.port1.onmessage = () => window.__frames.push(performance.now() - start);
+      channel.port1.onmessage = () => {
+        const now = performance.now();
+        window.__frames.push({ total: now - start, input: handlerStart - start, handler: handlerEnd - handlerStart,
+          wait: rafAt - handlerEnd, render: now - rafAt, question: !document.getElementById('screen2').hidden });
+      };
       channel.port2.postMessage(0);
     });
-  }, true);
+  });
 });
 await page.goto(server.url);
 await page.waitForSelector('#screen0:not([hidden])');
@@ -115,13 +133,25 @@ await page.keyboard.press('Enter');
 await page.waitForSelector('#screen1:not([hidden])');
 await page.click('#row4');   // lesson 5, the longest
 await page.click('#menu-select');
+await page.waitForSelector('#screen2:not([hidden])');
+const centres = await page.evaluate(() => [...Array(10)].map((_, k) => {
+  const r = document.getElementById('choice' + (k + 1)).getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+}));
+const idle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => setTimeout(r, 50)), 0))));
 for (let i = 0; i < CLICKS; i++) {
-  if (await page.isVisible('#screen4')) await page.click('#results-retry');
-  await page.waitForSelector('#screen2:not([hidden])');
-  await page.click('#choice' + (1 + (i % 10)));
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+  if (await page.isVisible('#screen4')) {
+    await page.click('#results-retry');
+    await page.waitForSelector('#screen2:not([hidden])');
+  }
+  await idle();
+  const [x, y] = centres[i % 10];
+  await cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', clickCount: 1 });
+  await cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
+  await page.waitForFunction((n) => window.__frames.length >= n, i + 1);
 }
-const frames = await page.evaluate(() => window.__frames);
+// The last question's click opens the results, not a question: left out.
+const frames = (await page.evaluate(() => window.__frames)).filter((f) => f.question);
 await close();
 return frames;
 }
@@ -138,7 +168,13 @@ console.log(`    of which: engine ready (WebAssembly compiled and started) media
 console.log(`  the same for a bare page with one label: median ${ms(median(bareTimes))}, worst ${ms(Math.max(...bareTimes))}`);
 console.log(`  ratio soramina / bare page (medians): ${(median(menuTimes) / median(bareTimes)).toFixed(2)}`);
 if (median(menuTimes) > 1000) misses.push('navigation to the menu');
-console.log(`  click on a choice to the next question painted, CPU 4x slower, ${frames.length} clicks: median ${ms(median(frames))}, p95 ${ms(pct(frames, 95))}, worst ${ms(Math.max(...frames))}, goal p95 16.7 ms`);
-console.log(`  the same at full CPU speed, ${framesFull.length} clicks: median ${ms(median(framesFull))}, p95 ${ms(pct(framesFull, 95))}`);
-if (pct(frames, 95) > 16.7) misses.push('click to next question');
+const part = (fs, k) => fs.map((f) => f[k]);
+const ours = (fs) => fs.map((f) => f.handler + f.render);
+console.log(`  click on a choice to the next question painted, CPU 4x slower, ${frames.length} clicks (click timeStamp to the task after the frame showing the next question):`);
+console.log(`    median ${ms(median(part(frames, 'total')))}, p95 ${ms(pct(part(frames, 'total'), 95))}, worst ${ms(Math.max(...part(frames, 'total')))}, goal p95 16.7 ms`);
+for (const [k, what] of [['input', 'input delay (timeStamp to our handler)'], ['handler', 'our handler (engine + DOM)'], ['wait', 'waiting for the next frame'], ['render', "the frame's rendering (style, layout, paint)"]])
+  console.log(`      ${what}: median ${ms(median(part(frames, k)))}, p95 ${ms(pct(part(frames, k), 95))}`);
+console.log(`    our work alone (handler + that frame's rendering): median ${ms(median(ours(frames)))}, p95 ${ms(pct(ours(frames), 95))}`);
+console.log(`  the same at full CPU speed, ${framesFull.length} clicks: median ${ms(median(part(framesFull, 'total')))}, p95 ${ms(pct(part(framesFull, 'total'), 95))}; our work alone: median ${ms(median(ours(framesFull)))}, p95 ${ms(pct(ours(framesFull), 95))}`);
+if (pct(part(frames, 'total'), 95) > 16.7) misses.push('click to next question');
 console.log(misses.length ? '  goals missed: ' + misses.join(', ') : '  every goal met');

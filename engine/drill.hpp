@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/choices.hpp"
@@ -35,6 +36,9 @@ struct ResultsView {
     VerdictColour verdict_colour = VerdictColour::red;
     std::u16string log_text;  // header line, CR LF, then the result lines
 };
+
+// Told on the results screen when a score that had to be kept could not be saved.
+inline constexpr std::u16string_view score_not_saved_text = u"点数を保存できませんでした。先生に知らせてください。";
 
 // The drill engine: owns the state, opens and closes screens through the host,
 // keeps scores in the store. Screens call its operations from their handlers and

@@ -45,7 +45,7 @@ frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
     // Free space between "メニューへ" and "再  挑  戦"; shown only when a save fails.
     lbl_not_saved_ = add_label(this, "lblNotSaved", twips_rect(1755, 1320, 4665, 495),
                                screen_font(FontFace::pgothic, 9, true), Qt::AlignLeft | Qt::AlignVCenter,
-                               QStringLiteral("点数を保存できませんでした。先生に知らせてください。"));
+                               qstr(score_not_saved_text));
     lbl_not_saved_->setWordWrap(true);
     lbl_not_saved_->hide();
 

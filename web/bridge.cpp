@@ -463,7 +463,7 @@ private:
         }
         lines += "]";
         std::u16string summary = without_layout_spaces(view.score_line) + u" " + view.verdict;
-        const std::u16string not_saved = u"点数を保存できませんでした。";
+        const std::u16string not_saved(score_not_saved_text);
         if (!saved) {
             summary += u" " + not_saved;
         }

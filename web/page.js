@@ -62,6 +62,8 @@
     if (current === win) return;  // a question after a question: the same window, already fitted
     if (current) current.hidden = true;
     win.hidden = false;
+    // Once the menu is up, nothing more needs laying out ahead.
+    if (win === screens[MENU]) document.body.classList.remove('warming');
     current = win;
     fit();
   }
@@ -72,10 +74,15 @@
     setTimeout(() => { announce.textContent = text; }, 30);
   }
 
+  // Writes only what changed: an unchanged text or language costs no style or layout work.
+  function setText(el, text) { if (el.textContent !== text) el.textContent = text; }
+  function setLang(el, lang) { if (el.lang !== lang) el.lang = lang; }
+  const fields = new Map();
   function fill(win, data) {
-    for (const el of win.querySelectorAll('[data-field]')) {
+    if (!fields.has(win)) fields.set(win, [...win.querySelectorAll('[data-field]')]);
+    for (const el of fields.get(win)) {
       const v = data[el.dataset.field];
-      if (v !== undefined) el.textContent = v;
+      if (v !== undefined) setText(el, v);
     }
   }
 
@@ -131,6 +138,8 @@
 
   // ---- menu -------------------------------------------------------------------
   const list = $('menu-list');
+  const ROW_PX = 21.25;                                        // .list li in page.css
+  const LIST_INNER_PX = Number(list.dataset.tw.split(' ')[3]) / TWIPS_PER_PX - 2 - 4;  // less border and padding
   let rows = [];
   let selected = -1;
 
@@ -155,6 +164,9 @@
       const li = list.children[row];
       li.setAttribute('aria-selected', 'true');
       list.setAttribute('aria-activedescendant', li.id);
+      // Rows have a fixed height: while they all fit, nothing scrolls and nothing needs
+      // the layout read back (which would force it while the menu is being built).
+      if (list.children.length * ROW_PX <= LIST_INNER_PX) return;
       const top = li.offsetTop, bottom = top + li.offsetHeight;
       if (top < list.scrollTop) list.scrollTop = top;
       else if (bottom > list.scrollTop + list.clientHeight) list.scrollTop = bottom - list.clientHeight;
@@ -217,6 +229,7 @@
 
   // ---- question ---------------------------------------------------------------
   const choiceBox = $('question-choices');
+  const questionPrompt = screens[QUESTION].querySelector('[data-field="prompt"]');
   const hints = $('choice-hints');
   const choiceButtons = [];
   for (let k = 1; k <= 10; k++) {
@@ -294,18 +307,26 @@
       showWindow(win);
       list.focus();
     } else if (kind === QUESTION) {
-      $('question-caption').textContent = data.caption;
-      document.title = data.caption;
+      // The focus moves first, while the layout is still clean, so it forces no layout of
+      // the new texts; the ten buttons are kept and only what changed is written.
+      if (current === win) choiceButtons[5].focus({ preventScroll: true });
+      setText($('question-caption'), data.caption);
+      if (document.title !== data.caption) document.title = data.caption;
       fill(win, data);
-      win.querySelector('[data-field="prompt"]').lang = data.englishChoices ? 'ja' : 'en';
+      setLang(questionPrompt, data.englishChoices ? 'ja' : 'en');
       for (let k = 1; k <= 10; k++) {
         const b = choiceButtons[k];
-        b.textContent = data.choices[k - 1];
-        b.lang = data.englishChoices ? 'en' : 'ja';
-        if (data.choices[k - 1] === '') b.setAttribute('aria-label', '空欄'); else b.removeAttribute('aria-label');
+        const text = data.choices[k - 1];
+        setText(b, text);
+        setLang(b, data.englishChoices ? 'en' : 'ja');
+        if (text === '') b.setAttribute('aria-label', '空欄'); else if (b.hasAttribute('aria-label')) b.removeAttribute('aria-label');
       }
-      showWindow(win);
-      choiceButtons[5].focus({ preventScroll: true });
+      if (current !== win) {
+        showWindow(win);
+        choiceButtons[5].focus({ preventScroll: true });
+      } else {
+        showWindow(win);
+      }
       say(data.line);
     } else if (kind === ANSWER) {
       document.title = '解答';
@@ -440,7 +461,21 @@
   }
   performance.mark('engine-asked');
   const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
-  createSoramina({ page }).then((m) => {
+  const settings = { page };
+  if (self.soraminaWasm) {
+    // Takes the module compiled since the page's head; should that have failed (a server
+    // sending the wrong type, say), the loader's own way is tried.
+    settings.instantiateWasm = (imports, receive) => {
+      self.soraminaWasm
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch(() => fetch('soramina.wasm', { credentials: 'same-origin' })
+          .then((r) => r.arrayBuffer())
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((result) => receive(result.instance, result.module)));
+      return {};
+    };
+  }
+  createSoramina(settings).then((m) => {
     engine = m;
     performance.mark('engine-ready');
     window.soramina = m;  // for the tests: the engine is never driven from here but through the screens

@@ -371,7 +371,7 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     for (let n = 1; n <= lessons[3].length; n++) { q = await question(page); await page.click('#choice' + rightChoice(3, 'je', q)); }
     await shown(page, 'screen4');
     assert.equal(await text(page, '#screen4 [data-field="verdict"]'), '合格です！');
-    assert.equal(await text(page, '#screen4 [data-field="saveFailure"]'), '点数を保存できませんでした。');
+    assert.equal(await text(page, '#screen4 [data-field="saveFailure"]'), '点数を保存できませんでした。先生に知らせてください。');
     assert.equal(await stored(page, 'rec_je', 'pr03'), ' 60:  5:100: 85: 90:');
     await page.waitForFunction(() => document.getElementById('announce').textContent.includes('保存できませんでした'));
     await expectAxeClean(page, 'the results with a failed save');
