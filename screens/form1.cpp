@@ -95,11 +95,9 @@ void Form1::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    // A held key answers one question only; its repeats would otherwise answer the next ones unseen.
-    // A closed screen's buttons are disabled, so click() does nothing there.
-    if (!host_.is_key_repeat(*event)) {
-        choice_buttons_[static_cast<std::size_t>(k)]->click();
-    }
+    // A held key's repeats never get here (HeldKeyFilter swallows them). A closed screen's
+    // buttons are disabled, so click() does nothing there.
+    choice_buttons_[static_cast<std::size_t>(k)]->click();
 }
 
 void Form1::choice_click(int k)

@@ -54,18 +54,7 @@ bool is_input(QEvent::Type type)
 // Input that acts: a release alone does nothing on a page that did not see the press.
 bool is_acting_input(QEvent::Type type)
 {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        return true;
-    default:
-        return false;
-    }
+    return is_input(type) && type != QEvent::MouseButtonRelease && type != QEvent::KeyRelease;
 }
 
 // The drill window speaks for its current page: its name and summary are the page's, so
@@ -677,21 +666,9 @@ void QtScreenHost::end_program()
     }
 }
 
-bool QtScreenHost::is_key_repeat(const QKeyEvent& press) const
-{
-    return press.isAutoRepeat()
-           || (press.key() == last_released_key_ && press.timestamp() == last_release_time_ && press.timestamp() != 0);
-}
-
 bool QtScreenHost::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyRelease) {
-        // Every window sees the same keyboard: a held key's repeats go on to the next screen.
-        const auto* release = static_cast<const QKeyEvent*>(event);
-        last_released_key_ = release->key();
-        last_release_time_ = release->timestamp();
-    }
     if (type == QEvent::MouseButtonDblClick && qobject_cast<QAbstractButton*>(watched) != nullptr) {
         return true;
     }

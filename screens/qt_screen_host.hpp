@@ -106,10 +106,6 @@ public:
     // How long after the splash is shown the drill window is made.
     static constexpr int prepare_delay_ms = 150;
 
-    // True for a key press the keyboard repeats while the key is held. X delivers a repeat
-    // as a release and a press with the same time stamp, and Qt does not always mark it.
-    bool is_key_repeat(const QKeyEvent& press) const;
-
 protected:
     // Drops double-click events on buttons: the second click of a double click
     // must not answer the question on the screen that the first click opened.
@@ -166,8 +162,6 @@ private:
     QEventLoop* modal_loop_ = nullptr;
     ScreenKind modal_kind_ = ScreenKind::frmSplash;
     std::function<void()> end_program_;
-    int last_released_key_ = 0;
-    quint64 last_release_time_ = 0;
 };
 
 }  // namespace soramina
