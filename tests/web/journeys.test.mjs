@@ -414,6 +414,21 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     await expectAxeClean(page, 'the end');
   }));
 
+
+// Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
+// "a", which is said as "uh"; stops on that word's answer screen.
+async function answerUpToTheArticle(page) {
+  await page.click('#menu-check1');
+  await page.click('#row3');
+  await page.click('#menu-select');
+  for (let n = 1; n <= 3; n++) {
+    const q = await question(page);
+    await page.click('#choice' + rightChoice(4, 'je', q));
+    await shown(page, 'screen3');
+    if (n < 3) await page.click('#answer-next');
+  }
+}
+
 test('splash timer and pronunciation: an English voice says the respelt word; without one the button is off and says why', { timeout: JOURNEY_MS }, () =>
   journey('speech', async (page, context) => {
     // Untouched, the splash goes by itself after six seconds, measured in the page.
@@ -428,16 +443,7 @@ test('splash timer and pronunciation: an English voice says the respelt word; wi
     await startAtMenu(page, 'wait');
     const waited = await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime - performance.getEntriesByName('splash')[0].startTime);
     assert.ok(waited >= 5900, `the splash closed by itself after ${waited} ms`);
-    await page.click('#menu-check1');
-    await page.click('#row3');
-    await page.click('#menu-select');
-    // Lesson 4's third word is the article "a", said as "uh".
-    for (let n = 1; n <= 3; n++) {
-      const q = await question(page);
-      await page.click('#choice' + rightChoice(4, 'je', q));
-      await shown(page, 'screen3');
-      if (n < 3) await page.click('#answer-next');
-    }
+    await answerUpToTheArticle(page);
     // This Chromium has no voice at all: the button waits for the voices, then says why.
     await page.waitForFunction(() => document.getElementById('answer-speak').title === '発音を聞けません：英語の音声がありません。', null, { timeout: 15000 });
     assert.ok(await page.isDisabled('#answer-speak'));
@@ -456,15 +462,7 @@ test('splash timer and pronunciation: an English voice says the respelt word; wi
       Object.defineProperty(window, 'speechSynthesis', { value: fake, configurable: true });
     });
     await startAtMenu(page, 'Enter');
-    await page.click('#menu-check1');
-    await page.click('#row3');
-    await page.click('#menu-select');
-    for (let n = 1; n <= 3; n++) {
-      const q = await question(page);
-      await page.click('#choice' + rightChoice(4, 'je', q));
-      await shown(page, 'screen3');
-      if (n < 3) await page.click('#answer-next');
-    }
+    await answerUpToTheArticle(page);
     assert.ok(!(await page.isDisabled('#answer-speak')));
     await page.click('#answer-speak');
     await page.keyboard.press('s');
