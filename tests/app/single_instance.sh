@@ -6,6 +6,13 @@
 set -uo pipefail
 program=$1
 
+# A session bus of the test's own, as every desktop session has. Without one the
+# program's toolkit asks dbus-launch to start a bus for the display, which outlives
+# the program and is shared by every later start on that display.
+if [ -z "${SINGLE_INSTANCE_OWN_BUS:-}" ]; then
+  SINGLE_INSTANCE_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -25,6 +32,7 @@ check() {  # DESCRIPTION COMMAND...
   if ! "$@"; then
     echo "FAILED: $what"
     status=1
+    return 1
   fi
 }
 
@@ -79,10 +87,21 @@ has_menu() { window_of "$1" 'メニュー'; }
 # itself, on the menu, so that no new window of its own takes the focus later.
 # (No key is sent to close the splash sooner: one that arrives before the
 # splash takes keys would be lost, and a later one would act on the menu.)
+# What a start that went wrong was doing: whether it still runs, its windows as the
+# X server has them, and where its threads wait.
+describe_start() {  # PID SECONDS
+  echo "  after $2 s, program $1 $(running "$1" && echo runs || echo "has ended")"
+  echo "  its windows: $(xdotool search --all --pid "$1" 2>/dev/null | while read -r w; do
+    printf '%s[%s] ' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)"; done)"
+  if running "$1" && command -v gdb >/dev/null; then
+    timeout 30 gdb -p "$1" -batch -ex 'thread apply all bt 8' 2>/dev/null | grep -E '^(Thread|#)' | head -60
+  fi
+}
 start_to_menu() {  # RUNTIME
+  local began=$SECONDS
   start "$1"
   check "a start shows its splash" has_window "$started"
-  check "a start reaches its menu" has_menu "$started"
+  check "a start reaches its menu" has_menu "$started" || describe_start "$started" $((SECONDS - began))
   check "the menu has the focus" becomes_active "$started"
 }
 running() { kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c1)" != Z ]; }
