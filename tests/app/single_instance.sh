@@ -64,9 +64,11 @@ start() {  # RUNTIME: starts the program in the background; its pid in $started
 # meanwhile, as the program's windows do; so ask again until the time is up.
 # (--all: a window of that process with that name; by default xdotool takes a
 # window that has either.)
-window_of() {  # PID [NAME]: waits up to 20 s for a visible window of that process
-  local i
-  for i in $(seq 100); do
+# The limits are for a program that never gets there: a sanitized build on a busy
+# machine is slow, and so are the many xdotool calls made while waiting.
+window_of() {  # PID [NAME]: waits up to 60 s for a visible window of that process
+  local until=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$until" ]; do
     xdotool search --all --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | grep -q . && return 0
     sleep 0.2
   done
@@ -74,8 +76,9 @@ window_of() {  # PID [NAME]: waits up to 20 s for a visible window of that proce
 }
 has_window() { window_of "$1"; }
 active_pid() { xdotool getactivewindow getwindowpid 2>/dev/null; }
-becomes_active() {  # PID: waits up to 10 s for its window to have the focus
-  for _ in $(seq 100); do
+becomes_active() {  # PID: waits up to 20 s for its window to have the focus
+  local until=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$until" ]; do
     [ "$(active_pid)" = "$1" ] && return 0
     sleep 0.1
   done
@@ -117,8 +120,9 @@ reached_first() {  # nothing said of its own (Qt's warnings aside)
 window_state() {  # WINDOW: Normal, Iconic or Withdrawn, as the window manager set it
   xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: //p'
 }
-becomes() {  # STATE WINDOW: waits up to 10 s for the window to be in that state
-  for _ in $(seq 100); do
+becomes() {  # STATE WINDOW: waits up to 20 s for the window to be in that state
+  local until=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$until" ]; do
     [ "$(window_state "$2")" = "$1" ] && return 0
     sleep 0.1
   done
@@ -217,7 +221,8 @@ if unshare -m true 2>/dev/null; then
     mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" || exit 3
     XDG_RUNTIME_DIR=$1 "$2" >>"$3/program.log" 2>&1 &
     first=$!
-    for _ in $(seq 100); do
+    until=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$until" ]; do
       xdotool search --all --onlyvisible --pid "$first" --name "メニュー" 2>/dev/null | grep -q . && break
       sleep 0.2
     done

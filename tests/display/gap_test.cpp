@@ -26,8 +26,10 @@
 namespace soramina::display {
 namespace {
 
-// Anything slower means a broken display or window manager, not a slow change.
-constexpr int steady_timeout_ms = 5000;
+// Only a bound for a display or window manager that never answers: what is checked is
+// the gaps, not the time. A sanitized build on a busy machine, with a window manager
+// still reading its settings, has been seen to take over 5 s for the first window.
+constexpr int steady_timeout_ms = 30000;
 
 constexpr ScreenKind all_kinds[] = {ScreenKind::frmSplash, ScreenKind::Menu2, ScreenKind::Form1, ScreenKind::Form3,
                                     ScreenKind::frmSeiseki};
