@@ -2,11 +2,11 @@
 // questions and after 10,000, with the pupil going round every path in turn (runs
 // of all lessons both ways, answer checking on and off, aborts, full retries,
 // reviews of the wrong answers, back to the menu). Also checks, at every quiet
-// moment, that exactly one screen window is shown and that, besides it, at most one
-// hidden window per kind is kept for the next opening once deferred deletes have run.
+// moment, that exactly one screen is shown and that, besides it, at most one hidden
+// page per kind is kept for the next opening once deferred deletes have run.
 //
 // bench_no_growth [ANSWERS]   (default 10000)
-// Exits 1 when screen windows pile up; a missed memory goal is only reported.
+// Exits 1 when screens pile up; a missed memory goal is only reported.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +22,7 @@ namespace {
 
 constexpr long early_mark = 100;
 constexpr long goal_kib = 1024;
-// The open screen and one kept window for each of the four kinds that open again.
+// The open screen and one kept page for each of the four kinds that open again.
 constexpr int max_windows = 5;
 
 struct Sample {
@@ -67,7 +67,7 @@ public:
                         samples_[i].heap_bytes / 1024.0);
         }
         std::printf("\n");
-        std::printf("  screen windows after deferred deletes: %d now, peak %d (at most %d) over %ld quiet moments, "
+        std::printf("  screens after deferred deletes: %d now, peak %d (at most %d) over %ld quiet moments, "
                     "%ld moments not showing exactly one; %s\n",
                     screen_window_count(), peak_windows_, max_windows, quiet_moments_, odd_moments_,
                     leaked() ? "LEAK" : "ok");

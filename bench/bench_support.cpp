@@ -44,10 +44,12 @@ std::size_t heap_in_use_bytes()
     return info.uordblks + info.hblkhd;
 }
 
+// Screens are pages of the drill window or, the splash, windows of their own: all
+// widgets are looked at, not only the top-level ones.
 int screen_window_count()
 {
     int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : QApplication::allWidgets()) {
         if (dynamic_cast<ScreenWindow*>(widget) != nullptr) {
             ++count;
         }
@@ -58,7 +60,7 @@ int screen_window_count()
 int visible_screen_window_count()
 {
     int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : QApplication::allWidgets()) {
         if (dynamic_cast<ScreenWindow*>(widget) != nullptr && widget->isVisible()) {
             ++count;
         }

@@ -22,7 +22,7 @@ long resident_kib();
 // it does not keep pages that were freed.
 std::size_t heap_in_use_bytes();
 
-// Top-level windows that are screens, open or closed but not yet deleted.
+// Screens (pages of the drill window and the splash), open or closed but not yet deleted.
 int screen_window_count();
 // Of those, the ones shown.
 int visible_screen_window_count();

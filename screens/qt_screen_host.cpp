@@ -240,17 +240,7 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
     window->activateWindow();
     hide_leaving_if_replaced();
     if (kind == ScreenKind::frmSplash) {
-        // The drill window is made while the splash shows, and the window manager is asked
-        // for its frame: the menu then opens centred as a whole, title bar included.
-        QTimer::singleShot(prepare_delay_ms, this, [this] { drill_window(); });
-        // The question, answer and results pages are built while the pupil looks at the
-        // splash, one at a time: their first opening is then as quick as any other. (The
-        // menu is built when the splash has gone.)
-        int delay = prepare_delay_ms;
-        for (ScreenKind page : {ScreenKind::Form1, ScreenKind::Form3, ScreenKind::frmSeiseki}) {
-            delay += prepare_delay_ms;
-            QTimer::singleShot(delay, this, [this, page] { build_ahead(page); });
-        }
+        prepare_after_splash_shows_ = true;
     }
     if (modal && open_[slot(kind)] == window) {
         QEventLoop loop;
@@ -388,6 +378,23 @@ void QtScreenHost::keep_or_delete(ScreenWindow* window)
         spare_[slot(kind)] = window;
     } else {
         window->deleteLater();
+    }
+}
+
+// Timed from the splash's first showing on the display, not from its opening: on a
+// slow or busy computer, work done before that only delays the splash.
+void QtScreenHost::prepare_drill_window()
+{
+    // The drill window is made while the splash shows, and the window manager is asked
+    // for its frame: the menu then opens centred as a whole, title bar included.
+    QTimer::singleShot(prepare_delay_ms, this, [this] { drill_window(); });
+    // The question, answer and results pages are built while the pupil looks at the
+    // splash, one at a time: their first opening is then as quick as any other. (The
+    // menu is built when the splash has gone.)
+    int delay = prepare_delay_ms;
+    for (ScreenKind page : {ScreenKind::Form1, ScreenKind::Form3, ScreenKind::frmSeiseki}) {
+        delay += prepare_delay_ms;
+        QTimer::singleShot(delay, this, [this, page] { build_ahead(page); });
     }
 }
 
@@ -683,6 +690,11 @@ bool QtScreenHost::eventFilter(QObject* watched, QEvent* event)
     }
     if (type == QEvent::Expose && watched->isWindowType()) {
         const auto* handle = static_cast<const QWindow*>(watched);
+        if (prepare_after_splash_shows_ && handle->isExposed() && open_[slot(ScreenKind::frmSplash)] != nullptr &&
+            open_window_of(handle) == open_[slot(ScreenKind::frmSplash)]) {
+            prepare_after_splash_shows_ = false;
+            prepare_drill_window();
+        }
         if (handle->isExposed() && open_window_of(handle) != nullptr) {
             // Queued, so it runs after this exposure's paint has reached the display.
             if (deferred_work_) {

@@ -103,7 +103,7 @@ public:
     static constexpr int splash_linger_ms = 1000;
     // ... unless the drill window has not had the keyboard this long after its first paint.
     static constexpr int focus_wait_ms = 150;
-    // How long after the splash is shown the drill window is made.
+    // How long after the splash has reached the display the drill window is made.
     static constexpr int prepare_delay_ms = 150;
 
 protected:
@@ -119,6 +119,7 @@ private:
     void show_page(ScreenWindow* page);
     void place_drill_window(ScreenWindow* page);
     void check_frame();
+    void prepare_drill_window();
     void build_ahead(ScreenKind kind);
     void announce_window(bool active);
     static std::size_t device_of(const QEvent* event);
@@ -145,6 +146,7 @@ private:
     std::vector<QPointer<ScreenWindow>> cooling_;
     QPointer<ScreenWindow> released_modal_;
     bool focus_passed_ = false;
+    bool prepare_after_splash_shows_ = false;
     QPointer<DrillWindow> drill_window_;
     std::array<std::optional<QMargins>, 2> known_frames_{};  // fixed, sizable border
     QMargins placed_frame_;
