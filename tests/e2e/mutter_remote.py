@@ -142,7 +142,6 @@ class CastFilm(Film):
         super().__init__(None)
         self.size = None
         self.latest = None  # the last frame's pixels (BGRx), for pictures of what was seen
-        self.drops = {}  # time: pixels, of frames that show less than the frame before them
         self._recording = False
         self._arrived = threading.Event()
         self._pipeline = Gst.parse_launch(
@@ -222,7 +221,9 @@ class CastFilm(Film):
     def save_png(self, path, t=None):
         """The last frame, or the one that came at t and showed less than the one before it,
         as a PNG (through ImageMagick)."""
-        raw, (width, height) = self.latest if t is None else self.drops[t], self.size
+        if t is not None:
+            return super().save_png(path, t)
+        width, height = self.size
         subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "bgra:-", "-alpha", "off", str(path)],
-                       input=raw, check=True, timeout=30)
+                       input=self.latest, check=True, timeout=30)
         return path
