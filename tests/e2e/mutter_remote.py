@@ -22,6 +22,7 @@ import threading
 import time
 
 import gi
+import numpy
 
 gi.require_version("Gst", "1.0")
 from gi.repository import Gio, GLib, Gst  # noqa: E402
@@ -136,12 +137,14 @@ class MutterScreen:
 class CastFilm(Film):
     """The screen cast as a film: [(monotonic time of arrival, coverage, digest)], one frame
     each time the compositor painted something new (the cast sends nothing while the screen
-    stays still). Each frame is a whole composited picture, never a torn read."""
+    stays still). Each frame is a whole composited picture, never a torn read. Frames are
+    measured with numpy, which leaves the journey's own thread free meanwhile: its timings
+    are what the program did, not the film's share of the interpreter."""
 
     def __init__(self, node):
         super().__init__(None)
         self.size = None
-        self.latest = None  # the last frame's pixels (BGRx), for pictures of what was seen
+        self.latest = None  # the last frame (a GStreamer sample), for pictures of what was seen
         self._recording = False
         self._arrived = threading.Event()
         self._pipeline = Gst.parse_launch(
@@ -166,22 +169,33 @@ class CastFilm(Film):
                 continue
             t = time.monotonic()
             caps = sample.get_caps().get_structure(0)
-            buffer = sample.get_buffer()
-            ok, info = buffer.map(Gst.MapFlags.READ)
-            if not ok:
-                continue
-            raw = bytes(info.data)
-            buffer.unmap(info)
             self.size = (caps.get_value("width"), caps.get_value("height"))
-            self.latest = raw
+            self.latest = sample
             self._arrived.set()
             if self._recording:
-                sample = (raw[0::16], raw[1::16])
-                digest = hashlib.blake2b(sample[0] + sample[1], digest_size=8).digest()
-                coverage = self._coverage(sample)
+                # Blue and green of every fourth pixel, as the X film samples them.
+                picked = self._picked(sample)
+                digest = hashlib.blake2b(picked.tobytes(), digest_size=8).digest()
+                coverage = int(numpy.count_nonzero(picked != self._bare))
                 if self.frames and coverage < self.frames[-1][1] * 0.97 and len(self.drops) < 50:
-                    self.drops[t] = raw
+                    self.drops[t] = sample
                 self.frames.append((t, coverage, digest))
+
+    @staticmethod
+    def _pixels(sample, pick=None):
+        buffer = sample.get_buffer()
+        ok, info = buffer.map(Gst.MapFlags.READ)
+        if not ok:
+            raise MutterError("a screen cast frame could not be read")
+        try:
+            pixels = numpy.frombuffer(info.data, dtype=numpy.uint32)
+            return pick(pixels) if pick else pixels.copy()
+        finally:
+            buffer.unmap(info)
+
+    def _picked(self, sample):
+        # Blue and green of every fourth pixel (BGRx, little-endian words).
+        return self._pixels(sample, lambda pixels: (pixels[::4] & 0xFFFF).astype(numpy.uint16))
 
     def take_bare(self, timeout=10.0):
         """The desktop with nothing of the program on it: the cast's last frame once no new
@@ -194,8 +208,7 @@ class CastFilm(Film):
             self._arrived.clear()
             if not self._arrived.wait(0.5):
                 break
-        raw = self.latest
-        self._bare = (int.from_bytes(raw[0::16], "little"), int.from_bytes(raw[1::16], "little"))
+        self._bare = self._picked(self.latest)
 
     def start(self):
         self._recording = True
@@ -221,9 +234,8 @@ class CastFilm(Film):
     def save_png(self, path, t=None):
         """The last frame, or the one that came at t and showed less than the one before it,
         as a PNG (through ImageMagick)."""
-        if t is not None:
-            return super().save_png(path, t)
         width, height = self.size
+        sample = self.latest if t is None else self.drops[t]
         subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "bgra:-", "-alpha", "off", str(path)],
-                       input=self.latest, check=True, timeout=30)
+                       input=self._pixels(sample).tobytes(), check=True, timeout=30)
         return path
