@@ -207,6 +207,23 @@ std::optional<QMargins> frame_extents(QWidget* window)
 
 namespace {
 
+bool window_manager_supports(xcb_connection_t* connection, xcb_atom_t feature)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root_of(connection), atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0,
+                         4096),
+        nullptr);
+    bool found = false;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        found = std::find(atoms, atoms + count, feature) != atoms + count;
+    }
+    std::free(reply);
+    return found;
+}
+
 xcb_sync_int64_t sync_value(std::int64_t value)
 {
     return xcb_sync_int64_t{static_cast<std::int32_t>(value >> 32), static_cast<std::uint32_t>(value & 0xFFFFFFFF)};
@@ -229,6 +246,11 @@ FrameSync::FrameSync(QWidget* window) : window_(window)
     std::free(xcb_sync_initialize_reply(connection, xcb_sync_initialize(connection, 3, 1), nullptr));
     intern_together(connection, {"_NET_WM_SYNC_REQUEST_COUNTER", "_NET_WM_SYNC_REQUEST", "WM_PROTOCOLS",
                                  "_NET_WM_FRAME_DRAWN", "_NET_WM_FRAME_TIMINGS"});
+    // Only where the window manager says it draws frames in step with its clients (mutter):
+    // elsewhere holding would cost a repaint and change nothing.
+    if (!window_manager_supports(connection, atom(connection, "_NET_WM_FRAME_DRAWN"))) {
+        return;
+    }
     const xcb_atom_t property = atom(connection, "_NET_WM_SYNC_REQUEST_COUNTER");
     id_ = static_cast<xcb_window_t>(window->winId());
     // The toolkit's own counter stays first, for window managers that know one counter.

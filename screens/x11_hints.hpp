@@ -57,8 +57,9 @@ std::optional<QMargins> frame_extents(QWidget* window);
 // the program moves, resizes and repaints it, the compositor keeps showing the window as it
 // was, then shows its new place, size and picture together. Without it a compositor may
 // show one frame with the window at its new place but its old, smaller picture, and the
-// desktop around it. Window managers that know only the basic protocol use the first
-// counter (the toolkit's own) and are unaffected. Does nothing off X11.
+// desktop around it. Set up only where the window manager announces _NET_WM_FRAME_DRAWN
+// (it then reads the second counter; the toolkit's own stays first); does nothing elsewhere
+// and off X11.
 class FrameSync final : public QObject, public QAbstractNativeEventFilter {
 public:
     // Once the window exists (winId) and before it is mapped.
