@@ -239,6 +239,12 @@ class Desktop:
         runtime = Path(self.env["XDG_RUNTIME_DIR"])
         wait_until(lambda: (runtime / "pipewire-0").exists(), 15, "PipeWire's socket")
         self.spawn("wireplumber", ["wireplumber"])
+        # Mutter refuses to start XWayland without the X sockets' folder, which an X server
+        # (Xvfb, say) would have made on a machine that never ran one.
+        sockets = Path("/tmp/.X11-unix")
+        if not sockets.exists():
+            sockets.mkdir(mode=0o1777)
+            sockets.chmod(0o1777)
         width, height = WAYLAND_SCREEN
         log = self.out_dir / "mutter.log"
         log.write_bytes(b"")
