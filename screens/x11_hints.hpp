@@ -55,9 +55,8 @@ std::optional<QMargins> frame_extents(QWidget* window);
 
 // The extended frame-sync protocol of compositing window managers, for one window: while
 // the program moves, resizes and repaints it, the compositor keeps showing the window as it
-// was, then shows its new place, size and picture together. Without it a compositor may
-// show one frame with the window at its new place but its old, smaller picture, and the
-// desktop around it. Set up only where the window manager announces _NET_WM_FRAME_DRAWN
+// was, then shows its new place, size and picture together. Without it mutter shows a
+// frame of the window at its new size without its shadow now and then. Set up only where the window manager announces _NET_WM_FRAME_DRAWN
 // (it then reads the second counter; the toolkit's own stays first); does nothing elsewhere
 // and off X11.
 class FrameSync final : public QObject, public QAbstractNativeEventFilter {
