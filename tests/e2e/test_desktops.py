@@ -259,11 +259,21 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
             f"(coverage {c['coverage']}, least {c['least_coverage']})"
     dipped = [c for c in watch.changes if c["dipped_frames"]]
     if wayland and dipped:
-        # Known and not yet mended: mutter (43) moves an XWayland window to its new place
-        # before XWayland has handed over the picture drawn at the new size, so one
-        # composited frame shows the old page, without its shadow, at the new place. The
-        # window's frame-sync counter holds the move on mutter's X11 session, not here.
-        # Everything else above holds; this one goal is reported, not passed.
+        # Known and not yet mended, on GNOME on Wayland only: mutter (43) shows an XWayland
+        # window at its new geometry before XWayland may hand over the picture drawn at the
+        # new size, so where the window grows one composited frame shows the old page,
+        # without its shadow, at the new place. (The frame-sync counter that holds this back
+        # on mutter's X11 session does not help here: mutter holds XWayland's picture too.)
+        # The drill window's first showing is zoomed in by mutter and may dip as well. Any
+        # other dip fails; these are reported, not passed.
+        def explained(index, change):
+            if index == 0:
+                return True
+            width, height = change["frame"][2:]
+            before_w, before_h = watch.changes[index - 1]["frame"][2:]
+            return width * height > before_w * before_h
+        unexplained = [c["what"] for i, c in enumerate(watch.changes) if c["dipped_frames"] and not explained(i, c)]
+        assert not unexplained, f"{desk.wm}: less of the program drawn at {unexplained}"
         pytest.xfail(f"{desk.wm}: one frame with less of the program drawn at {len(dipped)} of "
                      f"{len(watch.changes)} changes: " +
                      ", ".join(f"{c['what']} {c['longest_dip'] * 1000:.0f} ms" for c in dipped))
