@@ -248,9 +248,16 @@ class Desktop:
         width, height = WAYLAND_SCREEN
         log = self.out_dir / "mutter.log"
         log.write_bytes(b"")
+        # No key repeat: a key's release that a busy machine delivers late must not become
+        # a second key (the journeys count their keys). Mutter reads it from GSettings, here
+        # from a key file of the desktop's own.
+        settings = Path(self.env["XDG_CONFIG_HOME"]) / "glib-2.0/settings"
+        settings.mkdir(parents=True, exist_ok=True)
+        (settings / "keyfile").write_text("[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n", encoding="utf-8")
         mutter = self.spawn("mutter", ["mutter", "--headless", "--wayland", "--virtual-monitor", f"{width}x{height}",
                                        "--wayland-display", "wayland-soramina"],
-                            env={**self.env, "XDG_SESSION_TYPE": "wayland", "NO_AT_BRIDGE": "1"})
+                            env={**self.env, "XDG_SESSION_TYPE": "wayland", "NO_AT_BRIDGE": "1",
+                                 "GSETTINGS_BACKEND": "keyfile"})
 
         def x_display():
             if mutter.poll() is not None:
