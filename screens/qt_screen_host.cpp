@@ -407,6 +407,8 @@ DrillWindow* QtScreenHost::drill_window()
         drill_window_->setFixedSize(twips_size(7410, 6180));
         // Made now, so the window manager can say what frame it will give it.
         drill_window_->winId();
+        frame_sync_ = new FrameSync(drill_window_);
+        frame_sync_->setParent(drill_window_);
         request_frame_extents(drill_window_);
         set_background_colour(drill_window_, drill_window_->palette().color(QPalette::Window).rgb());
     }
@@ -544,6 +546,11 @@ void QtScreenHost::place_drill_window(ScreenWindow* page)
         }
     }
     if (window->geometry() != client_rect) {
+        // On the display the new place and size are shown with the new page painted in
+        // them, not one frame before.
+        if (window->isVisible() && frame_sync_ != nullptr) {
+            frame_sync_->hold();
+        }
         window->setGeometry(client_rect);
     }
     if (page->size() != client) {

@@ -18,6 +18,7 @@
 #include "engine/drill.hpp"
 #include "engine/screen_host.hpp"
 #include "screens/screen_window.hpp"
+#include "screens/x11_hints.hpp"
 
 class QEventLoop;
 class QKeyEvent;
@@ -148,6 +149,7 @@ private:
     bool focus_passed_ = false;
     bool prepare_after_splash_shows_ = false;
     QPointer<DrillWindow> drill_window_;
+    QPointer<FrameSync> frame_sync_;  // the drill window's, made with it
     std::array<std::optional<QMargins>, 2> known_frames_{};  // fixed, sizable border
     QMargins placed_frame_;
     std::size_t placed_border_ = 0;

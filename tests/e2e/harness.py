@@ -117,7 +117,10 @@ def _stop(proc, grace=3.0):
 
 # The window managers the journeys run under: the bare openbox, and those of the desktops
 # schools run, each with its compositor. SORAMINA_E2E_WM picks one (default openbox).
-WINDOW_MANAGERS = ("openbox", "mutter", "kwin", "xfwm4")
+# "gnome-wayland" is GNOME's mutter as a headless Wayland compositor with its X server
+# (XWayland) for X11 programs, a PipeWire for its screen cast, and no Xvfb at all.
+WINDOW_MANAGERS = ("openbox", "mutter", "kwin", "xfwm4", "gnome-wayland")
+WAYLAND_SCREEN = (1280, 800)
 
 
 class Desktop:
@@ -163,14 +166,23 @@ class Desktop:
                     XDG_DATA_HOME=str(home / ".local/share"))
         self.env = base
 
-        self._start_xvfb()
-        self.env["DISPLAY"] = self.display
-        self._start_session_bus()
-        self._start_window_manager()
+        if self.wm == "gnome-wayland":
+            self._start_session_bus()
+            self._start_wayland_compositor()
+        else:
+            self._start_xvfb()
+            self.env["DISPLAY"] = self.display
+            self._start_session_bus()
+            self._start_window_manager()
         self._wait_for_wm()
         self.spawn("at-spi-bus-launcher", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         # Both this process's accessibility library and the program find the buses from here.
         os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
+        for name in ("XAUTHORITY", "WAYLAND_DISPLAY"):
+            if name in self.env:
+                os.environ[name] = self.env[name]
+            else:
+                os.environ.pop(name, None)
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         wait_until(self._a11y_bus_address, 15, "the accessibility bus")
 
@@ -217,6 +229,52 @@ class Desktop:
         path = self.tmp / "openbox-rc.xml"
         path.write_text(rc, encoding="utf-8")
         return path
+
+    def _start_wayland_compositor(self):
+        """GNOME on Wayland without a screen: mutter as a headless Wayland compositor with one
+        virtual monitor and XWayland, and the PipeWire its screen cast streams through
+        (WirePlumber links the streams). Everything lives in the private runtime folder; the
+        X display's number and its key file are what mutter chose."""
+        self.spawn("pipewire", ["pipewire"])
+        runtime = Path(self.env["XDG_RUNTIME_DIR"])
+        wait_until(lambda: (runtime / "pipewire-0").exists(), 15, "PipeWire's socket")
+        self.spawn("wireplumber", ["wireplumber"])
+        # Mutter refuses to start XWayland without the X sockets' folder, which an X server
+        # (Xvfb, say) would have made on a machine that never ran one.
+        sockets = Path("/tmp/.X11-unix")
+        if not sockets.exists():
+            sockets.mkdir(mode=0o1777)
+            sockets.chmod(0o1777)
+        width, height = WAYLAND_SCREEN
+        log = self.out_dir / "mutter.log"
+        log.write_bytes(b"")
+        # No key repeat: a key's release that a busy machine delivers late must not become
+        # a second key (the journeys count their keys). Mutter reads it from GSettings, here
+        # from a key file of the desktop's own.
+        settings = Path(self.env["XDG_CONFIG_HOME"]) / "glib-2.0/settings"
+        settings.mkdir(parents=True, exist_ok=True)
+        (settings / "keyfile").write_text("[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n", encoding="utf-8")
+        mutter = self.spawn("mutter", ["mutter", "--headless", "--wayland", "--virtual-monitor", f"{width}x{height}",
+                                       "--wayland-display", "wayland-soramina"],
+                            env={**self.env, "XDG_SESSION_TYPE": "wayland", "NO_AT_BRIDGE": "1",
+                                 "GSETTINGS_BACKEND": "keyfile"})
+
+        def x_display():
+            if mutter.poll() is not None:
+                raise HarnessError(f"mutter ended ({mutter.returncode}): "
+                                   + log.read_text(encoding="utf-8", errors="replace")[-2000:])
+            found = re.search(r"Using public X11 display (:\d+)", log.read_text(encoding="utf-8", errors="replace"))
+            keys = sorted(runtime.glob(".mutter-Xwaylandauth.*"))
+            return found and keys and (found.group(1), keys[0])
+
+        try:
+            self.display, xauthority = wait_until(x_display, 30, "mutter's X display (XWayland)")
+        except HarnessError as error:
+            raise HarnessError(f"{error}; mutter said: "
+                               + log.read_text(encoding="utf-8", errors="replace")[-2000:]) from None
+        wait_until(lambda: (runtime / "wayland-soramina").exists(), 15, "mutter's Wayland socket")
+        self.env.update(DISPLAY=self.display, XAUTHORITY=str(xauthority), WAYLAND_DISPLAY="wayland-soramina",
+                        XDG_SESSION_TYPE="wayland")
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
@@ -310,6 +368,9 @@ class Program:
         env = dict(desk.env)
         env.update(HOME=str(self.home), XDG_CONFIG_HOME=str(config), QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        if desk.wm == "gnome-wayland":
+            # As a pupil starts it from GNOME: the program chooses its platform itself.
+            env.pop("QT_QPA_PLATFORM")
         env.update(extra_env or {})
         self.stdout_path = desk.out_dir / f"{name}.out"
         self.stderr_path = desk.out_dir / f"{name}.err"

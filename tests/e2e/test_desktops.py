@@ -1,7 +1,12 @@
 """The start-up with a key on the splash, and a keyboard-only lesson with the answer screen,
 under the window manager of one desktop (SORAMINA_E2E_WM: openbox, mutter, kwin or xfwm4,
-each with its compositor), watched on the X display itself: the window manager's clients,
-the X keyboard focus, and a film of the composited screen.
+each with its compositor, or gnome-wayland), watched on the X display itself: the window
+manager's clients, the X keyboard focus, and a film of the composited screen.
+
+On GNOME on Wayland the program runs through XWayland: its windows and focus are still
+seen on that X display, but keys go through mutter's remote-desktop interface, and the film
+is mutter's screen cast. There no client may place itself, so instead of centring the
+window must stay where it is between screens of the same size, and whole on the screen.
 
 At every screen change: the new screen has the keyboard within 50 ms of the key, its frame
 (title bar included) is centred on the screen's available area within 2 px, the program's
@@ -11,7 +16,6 @@ bare desktop where the program was. The figures go to <out>/desktop-figures.json
 """
 
 import json
-import os
 import time
 
 import pytest
@@ -34,8 +38,9 @@ SETTLE_S = 0.4  # for animations to end and the film to see the screen still
 class Watch:
     """The program on the display, as the window manager and the screen show it."""
 
-    def __init__(self, desk, program, film):
+    def __init__(self, desk, program, film, keys=None):
         self.x = XDisplay(desk.display)
+        self.keys = keys or self.x  # key_event(name, press) and key(name)
         self.program = program
         self.film = film
         self.changes = []  # dicts, one per screen change
@@ -55,7 +60,7 @@ class Watch:
         before_frame = self.film.last_before(time.monotonic())
         t0 = time.monotonic()
         # The screen acts on the press; the key comes up while the change is being watched.
-        self.x.key_event(key, True)
+        self.keys.key_event(key, True)
         released = False
 
         focused_at = None
@@ -67,7 +72,7 @@ class Watch:
             # The picture: the composited screen has changed since the key.
             nonlocal seen, released, focused_at, drawn_at
             if not released and time.monotonic() - t0 > 0.03:
-                self.x.key_event(key, False)
+                self.keys.key_event(key, False)
                 released = True
             if focused_at is None:
                 # The window with the X focus shows this caption (the splash may still be
@@ -95,7 +100,7 @@ class Watch:
         except HarnessError as error:
             raise HarnessError(f"{error}; mapped now: {self.mapped()}, focus on {self.x.focus_window()}") from None
         if not released:
-            self.x.key_event(key, False)
+            self.keys.key_event(key, False)
         self.changes.append({"what": what, "key_at": t0, "latency": focused_at - t0, "drawn": drawn_at - t0,
                              "caption": caption})
         time.sleep(SETTLE_S)
@@ -118,19 +123,33 @@ class Watch:
             # Larger than the screen: its title bar and top-left stay on the available area.
             change["off_centre"] = 0 if (fx >= ax and fy >= ay) else max(ax - fx, ay - fy)
         change["frame"] = shown[0].frame
+        change["whole_on_screen"] = fx >= ax and fy >= ay and fx + fw <= ax + aw and fy + fh <= ay + ah
 
     def key(self, key, pause=0.08):
-        self.x.key(key)
+        self.keys.key(key)
         time.sleep(pause)
 
 
 @pytest.mark.limit(240)
 def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
-    film = Film(desk.display)
+    wayland = desk.wm == "gnome-wayland"
+    if wayland:
+        from mutter_remote import MutterScreen
+        screen = MutterScreen(desk.env["XDG_RUNTIME_DIR"])
+        film = screen.film
+    else:
+        screen = None
+        film = Film(desk.display)
     film.take_bare()
     film.start()
     program, _ = launch()
-    watch = Watch(desk, program, film)
+    watch = Watch(desk, program, film, keys=screen)
+
+    def picture(name):
+        # What the pupil sees, from the screen cast (XWayland's root window holds no picture).
+        if wayland:
+            film.save_png(desk.out_dir / f"seen-{name}.png")
+
     try:
         # The splash: the program's one window, given the keyboard by the window manager.
         splash = wait_until(lambda: (watch.mapped() or [None])[0], 15, "the splash mapped")
@@ -142,8 +161,10 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
             splash_focused = True
         except HarnessError:
             splash_focused = False
+        picture("splash")
         watch.key_changes_to("space", MENU, "splash > menu")
         splash_closed = watch.changes[-1]["latency"]
+        picture("menu")
 
         # Lesson 8 with answer checking on, by the keyboard alone.
         for _ in range(7):
@@ -151,25 +172,39 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         watch.key("Tab")
         watch.key("space")
         watch.key_changes_to("Return", QUESTION, "menu > question 1")
+        picture("question")
         for n in range(1, 6):
             watch.key_changes_to("1", ANSWER, f"question {n} > answer")
+            if n == 1:
+                picture("answer")
             watch.key_changes_to("Return", QUESTION if n < 5 else RESULTS,
                                  f"answer > question {n + 1}" if n < 5 else "answer > results")
+        picture("results")
         watch.key_changes_to("Return", MENU, "results > menu")
         ended_at = time.monotonic()
-        watch.x.key("Escape")
+        watch.keys.key("Escape")
         assert program.wait_exit(10) == 0
     finally:
-        film.stop()
+        if screen:
+            screen.stop()
+        else:
+            film.stop()
 
     # Each change's film: from its key to the next change's key (or the end).
     ends = [c["key_at"] for c in watch.changes[1:]] + [ended_at]
-    for change, end in zip(watch.changes, ends):
+    for index, (change, end) in enumerate(zip(watch.changes, ends)):
         before = film.last_before(change["key_at"])
         steady = film.last_before(end)
         longest, dipped, in_a_row, bare = dips(film.between(change["key_at"], end), before[1], steady[1])
+        seen = film.between(change["key_at"], end)
         change.update(longest_dip=longest, dipped_frames=dipped, dipped_in_a_row=in_a_row, bare=bare,
-                      coverage=(before[1], steady[1]))
+                      coverage=(before[1], steady[1]), least_coverage=min((f[1] for f in seen), default=None))
+        if dipped:
+            # The dipped frames as the pupil saw them, for whoever reads a failure.
+            floor = min(before[1], steady[1])
+            for n, (t, coverage, _) in enumerate(film.between(change["key_at"], end)):
+                if coverage < floor * 0.97 and t in film.drops:
+                    film.save_png(desk.out_dir / f"dip-change{index:02d}-frame{n}.png", t)
 
     figures = {
         "desktop": desk.wm,
@@ -188,6 +223,8 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         "changes_with_dips": sum(1 for c in watch.changes if c["dipped_frames"]),
         "dipped_frames_in_a_row_max": max(c["dipped_in_a_row"] for c in watch.changes),
         "bare_desktop_seen": any(c["bare"] for c in watch.changes),
+        "whole_on_screen": all(c["whole_on_screen"] for c in watch.changes),
+        "places_by_frame_size": places_by_size(watch.changes),
         "changes": [{k: v for k, v in c.items() if k not in ("key_at",)} for c in watch.changes],
     }
     out = desk.out_dir / "desktop-figures.json"
@@ -204,12 +241,51 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
     assert len(slow) <= 1 and all(c["latency"] <= STALL_LIMIT_S for c in slow), \
         f"{desk.wm}: the new screen had the keyboard only after " + \
         ", ".join(f"{c['latency'] * 1000:.1f} ms ({c['what']})" for c in slow)
+    if wayland:
+        for size, places in places_by_size(watch.changes).items():
+            assert len(places) == 1, f"{desk.wm}: screens of the frame size {size} were shown at {places}"
     for c in watch.changes:
         what = f"{desk.wm}, {c['what']}"
         assert c["caption_right"] and c["unique"], f"{what}: captions of the mapped windows {c['captions']}"
-        assert c["off_centre"] <= CENTRE_LIMIT_PX, f"{what}: frame {c['frame']} is {c['off_centre']} px off centre"
+        if wayland:
+            assert c["whole_on_screen"], f"{what}: frame {c['frame']} is not whole on the screen"
+        else:
+            assert c["off_centre"] <= CENTRE_LIMIT_PX, f"{what}: frame {c['frame']} is {c['off_centre']} px off centre"
         assert not c["bare"], f"{what}: the bare desktop showed where the program was"
-        # One sampled frame alone may be torn: XGetImage reads the screen while the compositor
-        # draws it. Two in a row are what the pupil saw.
-        assert c["dipped_in_a_row"] <= 1, \
-            f"{what}: less of the program drawn for {c['longest_dip'] * 1000:.0f} ms (coverage {c['coverage']})"
+        # GNOME on Wayland: see below.
+        allowed = 1 if wayland else 0
+        assert c["dipped_in_a_row"] <= allowed, \
+            f"{what}: less of the program drawn for {c['longest_dip'] * 1000:.0f} ms " \
+            f"(coverage {c['coverage']}, least {c['least_coverage']})"
+    dipped = [c for c in watch.changes if c["dipped_frames"]]
+    if wayland and dipped:
+        # Known and not yet mended, on GNOME on Wayland only: mutter (43) shows an XWayland
+        # window at its new geometry before XWayland may hand over the picture drawn at the
+        # new size, so where the window grows one composited frame shows the old page,
+        # without its shadow, at the new place. (The frame-sync counter that holds this back
+        # on mutter's X11 session does not help here: mutter holds XWayland's picture too.)
+        # The drill window's first showing is zoomed in by mutter and may dip as well. Any
+        # other dip fails; these are reported, not passed.
+        def explained(index, change):
+            if index == 0:
+                return True
+            width, height = change["frame"][2:]
+            before_w, before_h = watch.changes[index - 1]["frame"][2:]
+            return width * height > before_w * before_h
+        unexplained = [c["what"] for i, c in enumerate(watch.changes) if c["dipped_frames"] and not explained(i, c)]
+        assert not unexplained, f"{desk.wm}: less of the program drawn at {unexplained}"
+        pytest.xfail(f"{desk.wm}: one frame with less of the program drawn at {len(dipped)} of "
+                     f"{len(watch.changes)} changes: " +
+                     ", ".join(f"{c['what']} {c['longest_dip'] * 1000:.0f} ms" for c in dipped))
+
+
+def places_by_size(changes):
+    """{"WxH": ["x,y", ...]}: where the frame stood, for each frame size the screens had."""
+    places = {}
+    for c in changes:
+        x, y, w, h = c["frame"]
+        spot = f"{x},{y}"
+        seen = places.setdefault(f"{w}x{h}", [])
+        if spot not in seen:
+            seen.append(spot)
+    return places

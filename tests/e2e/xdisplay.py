@@ -15,6 +15,7 @@ pixels differ from the bare desktop's picture, i.e. how much of the program is d
 
 import ctypes
 import hashlib
+import subprocess
 import threading
 import time
 
@@ -221,6 +222,8 @@ class Film:
         self._stop = threading.Event()
         self._thread = None
         self._bare = None
+        self.size = None
+        self.drops = {}  # time: pixels (BGRx), of frames that show less than the frame before them
 
     def _grab(self, dpy, root, width, height):
         image = _x11.XGetImage(dpy, root, 0, 0, width, height, 0xFFFFFFFF, ZPIXMAP)
@@ -230,10 +233,10 @@ class Film:
         raw = ctypes.string_at(img.data, img.bytes_per_line * img.height)
         _x11.XFree(ctypes.c_void_p(img.data))
         _x11.XFree(image)
-        return raw[0::16], raw[1::16]
+        return raw[0::16], raw[1::16], raw
 
     def _coverage(self, sample):
-        blue, green = sample
+        blue, green = sample[:2]
         bare_blue, bare_green = self._bare
         differs = (int.from_bytes(blue, "little") ^ bare_blue) | (int.from_bytes(green, "little") ^ bare_green)
         return len(blue) - differs.to_bytes(len(blue), "little").count(0)
@@ -266,13 +269,17 @@ class Film:
     def _run(self):
         x = XDisplay(self.display)
         g = x.geometry(x.root)
+        self.size = (g[2], g[3])
         while not self._stop.is_set():
             t = time.monotonic()
             sample = self._grab(x.dpy, x.root, g[2], g[3])
             if sample is None:
                 continue
             digest = hashlib.blake2b(sample[0] + sample[1], digest_size=8).digest()
-            self.frames.append((t, self._coverage(sample), digest))
+            coverage = self._coverage(sample)
+            if self.frames and coverage < self.frames[-1][1] * 0.97 and len(self.drops) < 50:
+                self.drops[t] = sample[2]
+            self.frames.append((t, coverage, digest))
         x.close()
 
     def steady(self, seconds):
@@ -288,6 +295,14 @@ class Film:
 
     def between(self, start, end):
         return [f for f in self.frames if start <= f[0] < end]
+
+    def save_png(self, path, t):
+        """The frame that came at t and showed less than the one before it, as a PNG
+        (through ImageMagick)."""
+        width, height = self.size
+        subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "bgra:-", "-alpha", "off", str(path)],
+                       input=self.drops[t], check=True, timeout=30)
+        return path
 
     def last_before(self, t):
         before = [f for f in self.frames if f[0] < t]
