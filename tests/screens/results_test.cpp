@@ -147,7 +147,7 @@ TEST_P(ScoreStoredBeforeNextInput, WhateverComesFirst)
     for (int k = 1; k <= 10; ++k) {
         QPushButton* choice = button(ScreenKind::Form1, ("Command" + std::to_string(k)).c_str());
         if (choice->text() == qstr(right)) {
-            QTest::mouseClick(choice, Qt::LeftButton);
+            click(choice);
             break;
         }
     }
@@ -178,13 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                              }},
         StoreBeforeInputCase{"MenuButton",
                              [](ScreenWindow* results) {
-                                 QTest::mouseClick(results->findChild<QPushButton*>(QStringLiteral("Command1")),
-                                                   Qt::LeftButton);
+                                 ScreenTest::click(results->findChild<QPushButton*>(QStringLiteral("Command1")));
                              }},
         StoreBeforeInputCase{"RetryButton",
                              [](ScreenWindow* results) {
-                                 QTest::mouseClick(results->findChild<QPushButton*>(QStringLiteral("Command2")),
-                                                   Qt::LeftButton);
+                                 ScreenTest::click(results->findChild<QPushButton*>(QStringLiteral("Command2")));
                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 #include "screen_test_support.hpp"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +53,17 @@ std::vector<ScreenKind> ScreenTest::open_screens() const
 void ScreenTest::click(QWidget* widget)
 {
     ASSERT_NE(widget, nullptr);
+    // QTest stamps each click a fixed step after the last one; a display stamps it with
+    // the time. The host drops a click stamped before the screen change it follows, so on
+    // a busy machine, where a change can take longer than that step, QTest's clock alone
+    // would make the next click look older than the change. It moves on with the wall
+    // clock too.
+    static QElapsedTimer wall;
+    if (wall.isValid()) {
+        QTest::lastMouseTimestamp += static_cast<int>(wall.restart());
+    } else {
+        wall.start();
+    }
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 

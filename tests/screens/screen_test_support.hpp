@@ -57,9 +57,12 @@ protected:
     QPushButton* button(ScreenKind kind, const char* name) const { return control<QPushButton>(kind, name); }
     QLabel* label(ScreenKind kind, const char* name) const { return control<QLabel>(kind, name); }
 
+public:
     // A left click in the middle of a widget, as the pupil's mouse gives it.
     static void click(QWidget* widget);
     static void key(QWidget* widget, Qt::Key key, const QString& text = {});
+
+protected:
     // Lets queued events (activation, deferred deletes) run.
     static void settle();
 
