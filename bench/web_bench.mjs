@@ -18,21 +18,33 @@ const bare = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>
   '<body><p id="label">メニュー</p><script>performance.mark("shown");console.debug("bench:shown")</script></body></html>';
 const server = await serve(root, { extraRoutes: { '/bare.html': bare } });
 
-// Watches the page from its first script: when the splash shows, a key press dismisses
-// it; the moment the menu shows and has the focus is marked.
+// Watches the page from its first script: when the splash has been painted (the task
+// after the frame that first shows it), a key press dismisses it; the moment the menu
+// shows and has the focus is marked ("interactive"), and the task after the frame that
+// paints it ("painted").
 const watcher = () => {
+  const afterNextFrame = (f) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = f;
+    channel.port2.postMessage(0);
+  });
   new MutationObserver(() => {
     const splash = document.getElementById('screen0');
     const menu = document.getElementById('screen1');
-    if (splash && !splash.hidden && !window.__keySent) {
-      window.__keySent = true;
-      performance.mark('splash');
-      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    if (splash && !splash.hidden && !window.__splashSeen) {
+      window.__splashSeen = true;
+      afterNextFrame(() => {
+        performance.mark('splash');
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      });
     }
     if (menu && !menu.hidden && !window.__menuMarked && document.activeElement && document.activeElement.id === 'menu-list') {
       window.__menuMarked = true;
       performance.mark('menu');
-      console.debug('bench:menu');
+      afterNextFrame(() => {
+        performance.mark('menu-painted');
+        console.debug('bench:menu');
+      });
     }
   }).observe(document, { subtree: true, attributes: true, childList: true });
 };
@@ -52,7 +64,7 @@ async function throttledPage(context) {
 // 1 and 2: cold loads, a fresh browser profile each. The bytes are counted in the first
 // run, with the service worker kept off: its copy of every file for offline use is
 // fetched after the menu is up, and is reported apart.
-const menuTimes = [], bareTimes = [], splashTimes = [], engineTimes = [];
+const menuTimes = [], menuPaintTimes = [], bareTimes = [], splashTimes = [], engineTimes = [];
 let firstLoadBytes = 0, firstLoadFiles = [], offlineCopyBytes = 0;
 {
   const { context, close } = await launch();
@@ -77,6 +89,7 @@ for (let run = 0; run < RUNS; run++) {
       await page.goto(server.url);
       await menuUp;
       menuTimes.push(await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime));
+      menuPaintTimes.push(await page.evaluate(() => performance.getEntriesByName('menu-painted')[0].startTime));
       splashTimes.push(await page.evaluate(() => performance.getEntriesByName('splash')[0].startTime));
       engineTimes.push(await page.evaluate(() => performance.getEntriesByName('engine-ready')[0].startTime));
       if (run === 0) {
@@ -164,7 +177,8 @@ for (const f of firstLoadFiles) console.log('    ' + f + ' bytes');
 if (firstLoadBytes > 250 * 1024) misses.push('first load bytes');
 console.log(`  the whole first visit, the service worker's offline copy of every file included: ${(offlineCopyBytes / 1024).toFixed(1)} KB`);
 console.log(`  navigation to the interactive menu, CPU 4x slower, ${RUNS} cold loads: median ${ms(median(menuTimes))}, worst ${ms(Math.max(...menuTimes))}, goal 1000 ms`);
-console.log(`    of which: engine ready (WebAssembly compiled and started) median ${ms(median(engineTimes))}, splash shown median ${ms(median(splashTimes))}`);
+console.log(`    of which: splash painted median ${ms(median(splashTimes))}, engine ready (WebAssembly compiled and started) median ${ms(median(engineTimes))}`);
+console.log(`    the menu painted (the task after its first frame): median ${ms(median(menuPaintTimes))}, worst ${ms(Math.max(...menuPaintTimes))}`);
 console.log(`  the same for a bare page with one label: median ${ms(median(bareTimes))}, worst ${ms(Math.max(...bareTimes))}`);
 console.log(`  ratio soramina / bare page (medians): ${(median(menuTimes) / median(bareTimes)).toFixed(2)}`);
 if (median(menuTimes) > 1000) misses.push('navigation to the menu');
