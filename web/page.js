@@ -76,6 +76,37 @@
     return box;
   }
 
+  // The same for the menu's rows, a box per word with the spaces after it: every word
+  // starts in its column whatever the font, and a row costs a few boxes to lay out
+  // rather than one per character.
+  function wordCellsOf(runs) {
+    const box = document.createElement('span');
+    box.className = 'cells';
+    box.setAttribute('aria-hidden', 'true');
+    let word = '', cells = 0, spaces = false;
+    const flush = () => {
+      if (!word) return;
+      const c = document.createElement('span');
+      c.className = 'word';
+      c.style.width = cells / 2 + 'em';
+      c.textContent = word;
+      box.appendChild(c);
+      word = '';
+      cells = 0;
+    };
+    for (const [text, width] of runs) {
+      for (const ch of text) {
+        const space = ch === ' ' || ch === '\u3000';
+        if (!space && spaces) flush();
+        spaces = space;
+        word += ch;
+        cells += width;
+      }
+    }
+    flush();
+    return box;
+  }
+
   function spokenText(text) { return text.replace(/[\u3000 ]+/g, ' ').trim(); }
 
   // ---- held keys and double clicks -------------------------------------------
@@ -105,7 +136,7 @@
   // ---- menu -------------------------------------------------------------------
   const list = $('menu-list');
   const ROW_PX = 21.25;                                        // .list li in page.css
-  const LIST_INNER_PX = parseFloat(list.style.height) - 2 - 4;  // less border and padding
+  const LIST_INNER_PX = parseFloat(list.style.height) - 2 - 3;  // less border and padding (.list)
   let rows = [];
   let selected = -1;
 
@@ -118,7 +149,7 @@
       li.setAttribute('role', 'option');
       li.setAttribute('aria-selected', 'false');
       li.setAttribute('aria-label', row.spoken);
-      li.appendChild(cellsOf(row.cells));
+      li.appendChild(wordCellsOf(row.cells));
       list.appendChild(li);
     });
     markSelected(-1);
