@@ -36,7 +36,10 @@
     if (current) current.hidden = true;
     win.hidden = false;
     // Once the menu is up, nothing more needs laying out ahead.
-    if (win === screens[MENU]) document.body.classList.remove('warming');
+    if (win === screens[MENU]) {
+      document.body.classList.remove('warming');
+      setTimeout(startBackgroundWork, 0);
+    }
     current = win;
     fit();
   }
@@ -455,9 +458,16 @@
   });
 
   // ---- start ------------------------------------------------------------------
-  if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+  // Asked once the menu is up, so that neither competes with the first screens: the
+  // storage kept for good, and the service worker with its offline copy of every file.
+  let backgroundStarted = false;
+  function startBackgroundWork() {
+    if (backgroundStarted) return;
+    backgroundStarted = true;
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   }
   performance.mark('engine-asked');
   const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
