@@ -6,7 +6,8 @@
 //    throttling), the splash dismissed by a key as soon as it shows; goal 1 s; beside it,
 //    in the same run, a bare page that shows one label.
 // 3. A click on a choice to the next question painted, with the same slowdown: p95, goal
-//    one frame (16.7 ms).
+//    one frame (16.7 ms); beside it, a bare page whose click changes eleven texts, the
+//    floor that input dispatch and waiting for the display's next frame set.
 // Prints figures; a missed goal is reported, never fatal.
 import path from 'node:path';
 import { serve, launch } from '../tests/web/harness.mjs';
@@ -16,7 +17,14 @@ const RUNS = Number(process.env.SORAMINA_BENCH_WEB_RUNS || 7);
 const CLICKS = Number(process.env.SORAMINA_BENCH_WEB_CLICKS || 120);
 const bare = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>ソラミナ</title></head>' +
   '<body><p id="label">メニュー</p><script>performance.mark("shown");console.debug("bench:shown")</script></body></html>';
-const server = await serve(root, { extraRoutes: { '/bare.html': bare } });
+// The floor for a click: a bare page of ten buttons and a label whose click writes new
+// texts into them, timed the same way as the drill's question.
+const bareClicks = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>ソラミナ</title></head><body>' +
+  '<div id="screen2"><p id="label">問題1:</p>' + [...Array(10)].map((_, k) => `<button id="choice${k + 1}" class="choice" style="display:block">choice ${k + 1}</button>`).join('') +
+  '</div><script>let n = 1; for (const b of document.querySelectorAll(".choice")) b.addEventListener("click", () => {' +
+  ' n++; document.getElementById("label").textContent = "問題" + n + ":";' +
+  ' document.querySelectorAll(".choice").forEach((c, k) => { c.textContent = "choice " + n + "-" + (k + 1); }); });</script></body></html>';
+const server = await serve(root, { extraRoutes: { '/bare.html': bare, '/bare-clicks.html': bareClicks } });
 
 // Watches the page from its first script: when the splash has been painted (the task
 // after the frame that first shows it), a key press dismisses it; the moment the menu
@@ -114,7 +122,7 @@ for (let run = 0; run < RUNS; run++) {
 // shows the next question (its rAF callbacks, style, layout and paint done), split into
 // input delay (timeStamp to our handler), our handler (engine and DOM updates), waiting
 // for the frame, and the frame's rendering.
-async function clickFrames(rate) {
+async function clickFrames(rate, floor = false) {
 const { context, close } = await launch();
 const page = context.pages()[0] || (await context.newPage());
 const cdp = await context.newCDPSession(page);
@@ -140,12 +148,16 @@ await page.addInitScript(() => {
     });
   });
 });
-await page.goto(server.url);
-await page.waitForSelector('#screen0:not([hidden])');
-await page.keyboard.press('Enter');
-await page.waitForSelector('#screen1:not([hidden])');
-await page.click('#row4');   // lesson 5, the longest
-await page.click('#menu-select');
+if (floor) {
+  await page.goto(server.url + 'bare-clicks.html');
+} else {
+  await page.goto(server.url);
+  await page.waitForSelector('#screen0:not([hidden])');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#screen1:not([hidden])');
+  await page.click('#row4');   // lesson 5, the longest
+  await page.click('#menu-select');
+}
 await page.waitForSelector('#screen2:not([hidden])');
 const centres = await page.evaluate(() => [...Array(10)].map((_, k) => {
   const r = document.getElementById('choice' + (k + 1)).getBoundingClientRect();
@@ -153,7 +165,7 @@ const centres = await page.evaluate(() => [...Array(10)].map((_, k) => {
 }));
 const idle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => setTimeout(r, 50)), 0))));
 for (let i = 0; i < CLICKS; i++) {
-  if (await page.isVisible('#screen4')) {
+  if (!floor && await page.isVisible('#screen4')) {
     await page.click('#results-retry');
     await page.waitForSelector('#screen2:not([hidden])');
   }
@@ -169,6 +181,7 @@ await close();
 return frames;
 }
 const frames = await clickFrames(4);
+const floorFrames = await clickFrames(4, true);
 const framesFull = await clickFrames(1);
 await server.close();
 
@@ -189,6 +202,7 @@ console.log(`    median ${ms(median(part(frames, 'total')))}, p95 ${ms(pct(part(
 for (const [k, what] of [['input', 'input delay (timeStamp to our handler)'], ['handler', 'our handler (engine + DOM)'], ['wait', 'waiting for the next frame'], ['render', "the frame's rendering (style, layout, paint)"]])
   console.log(`      ${what}: median ${ms(median(part(frames, k)))}, p95 ${ms(pct(part(frames, k), 95))}`);
 console.log(`    our work alone (handler + that frame's rendering): median ${ms(median(ours(frames)))}, p95 ${ms(pct(ours(frames), 95))}`);
+console.log(`    the same for a bare page of ten buttons and a label, ${floorFrames.length} clicks: median ${ms(median(part(floorFrames, 'total')))}, p95 ${ms(pct(part(floorFrames, 'total'), 95))}; input delay + waiting for the frame: median ${ms(median(floorFrames.map((f) => f.input + f.wait)))}, p95 ${ms(pct(floorFrames.map((f) => f.input + f.wait), 95))}`);
 console.log(`  the same at full CPU speed, ${framesFull.length} clicks: median ${ms(median(part(framesFull, 'total')))}, p95 ${ms(pct(part(framesFull, 'total'), 95))}; our work alone: median ${ms(median(ours(framesFull)))}, p95 ${ms(pct(ours(framesFull), 95))}`);
 if (pct(part(frames, 'total'), 95) > 16.7) misses.push('click to next question');
 console.log(misses.length ? '  goals missed: ' + misses.join(', ') : '  every goal met');
