@@ -6,7 +6,8 @@
 //    throttling), the splash dismissed by a key as soon as it shows; goal 1 s; beside it,
 //    in the same run, a bare page that shows one label.
 // 3. A click on a choice to the next question painted, with the same slowdown: p95, goal
-//    one frame (16.7 ms).
+//    one frame (16.7 ms); beside it, a bare page whose click changes eleven texts, the
+//    floor that input dispatch and waiting for the display's next frame set.
 // Prints figures; a missed goal is reported, never fatal.
 import path from 'node:path';
 import { serve, launch } from '../tests/web/harness.mjs';
@@ -16,23 +17,42 @@ const RUNS = Number(process.env.SORAMINA_BENCH_WEB_RUNS || 7);
 const CLICKS = Number(process.env.SORAMINA_BENCH_WEB_CLICKS || 120);
 const bare = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>ソラミナ</title></head>' +
   '<body><p id="label">メニュー</p><script>performance.mark("shown");console.debug("bench:shown")</script></body></html>';
-const server = await serve(root, { extraRoutes: { '/bare.html': bare } });
+// The floor for a click: a bare page of ten buttons and a label whose click writes new
+// texts into them, timed the same way as the drill's question.
+const bareClicks = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>ソラミナ</title></head><body>' +
+  '<div id="screen2"><p id="label">問題1:</p>' + [...Array(10)].map((_, k) => `<button id="choice${k + 1}" class="choice" style="display:block">choice ${k + 1}</button>`).join('') +
+  '</div><script>let n = 1; for (const b of document.querySelectorAll(".choice")) b.addEventListener("click", () => {' +
+  ' n++; document.getElementById("label").textContent = "問題" + n + ":";' +
+  ' document.querySelectorAll(".choice").forEach((c, k) => { c.textContent = "choice " + n + "-" + (k + 1); }); });</script></body></html>';
+const server = await serve(root, { extraRoutes: { '/bare.html': bare, '/bare-clicks.html': bareClicks } });
 
-// Watches the page from its first script: when the splash shows, a key press dismisses
-// it; the moment the menu shows and has the focus is marked.
+// Watches the page from its first script: when the splash has been painted (the task
+// after the frame that first shows it), a key press dismisses it; the moment the menu
+// shows and has the focus is marked ("interactive"), and the task after the frame that
+// paints it ("painted").
 const watcher = () => {
+  const afterNextFrame = (f) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = f;
+    channel.port2.postMessage(0);
+  });
   new MutationObserver(() => {
     const splash = document.getElementById('screen0');
     const menu = document.getElementById('screen1');
-    if (splash && !splash.hidden && !window.__keySent) {
-      window.__keySent = true;
-      performance.mark('splash');
-      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    if (splash && !splash.hidden && !window.__splashSeen) {
+      window.__splashSeen = true;
+      afterNextFrame(() => {
+        performance.mark('splash');
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      });
     }
     if (menu && !menu.hidden && !window.__menuMarked && document.activeElement && document.activeElement.id === 'menu-list') {
       window.__menuMarked = true;
       performance.mark('menu');
-      console.debug('bench:menu');
+      afterNextFrame(() => {
+        performance.mark('menu-painted');
+        console.debug('bench:menu');
+      });
     }
   }).observe(document, { subtree: true, attributes: true, childList: true });
 };
@@ -52,7 +72,7 @@ async function throttledPage(context) {
 // 1 and 2: cold loads, a fresh browser profile each. The bytes are counted in the first
 // run, with the service worker kept off: its copy of every file for offline use is
 // fetched after the menu is up, and is reported apart.
-const menuTimes = [], bareTimes = [], splashTimes = [], engineTimes = [];
+const menuTimes = [], menuPaintTimes = [], bareTimes = [], splashTimes = [], engineTimes = [];
 let firstLoadBytes = 0, firstLoadFiles = [], offlineCopyBytes = 0;
 {
   const { context, close } = await launch();
@@ -77,6 +97,7 @@ for (let run = 0; run < RUNS; run++) {
       await page.goto(server.url);
       await menuUp;
       menuTimes.push(await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime));
+      menuPaintTimes.push(await page.evaluate(() => performance.getEntriesByName('menu-painted')[0].startTime));
       splashTimes.push(await page.evaluate(() => performance.getEntriesByName('splash')[0].startTime));
       engineTimes.push(await page.evaluate(() => performance.getEntriesByName('engine-ready')[0].startTime));
       if (run === 0) {
@@ -101,7 +122,7 @@ for (let run = 0; run < RUNS; run++) {
 // shows the next question (its rAF callbacks, style, layout and paint done), split into
 // input delay (timeStamp to our handler), our handler (engine and DOM updates), waiting
 // for the frame, and the frame's rendering.
-async function clickFrames(rate) {
+async function clickFrames(rate, floor = false) {
 const { context, close } = await launch();
 const page = context.pages()[0] || (await context.newPage());
 const cdp = await context.newCDPSession(page);
@@ -127,12 +148,16 @@ await page.addInitScript(() => {
     });
   });
 });
-await page.goto(server.url);
-await page.waitForSelector('#screen0:not([hidden])');
-await page.keyboard.press('Enter');
-await page.waitForSelector('#screen1:not([hidden])');
-await page.click('#row4');   // lesson 5, the longest
-await page.click('#menu-select');
+if (floor) {
+  await page.goto(server.url + 'bare-clicks.html');
+} else {
+  await page.goto(server.url);
+  await page.waitForSelector('#screen0:not([hidden])');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#screen1:not([hidden])');
+  await page.click('#row4');   // lesson 5, the longest
+  await page.click('#menu-select');
+}
 await page.waitForSelector('#screen2:not([hidden])');
 const centres = await page.evaluate(() => [...Array(10)].map((_, k) => {
   const r = document.getElementById('choice' + (k + 1)).getBoundingClientRect();
@@ -140,7 +165,7 @@ const centres = await page.evaluate(() => [...Array(10)].map((_, k) => {
 }));
 const idle = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => setTimeout(r, 50)), 0))));
 for (let i = 0; i < CLICKS; i++) {
-  if (await page.isVisible('#screen4')) {
+  if (!floor && await page.isVisible('#screen4')) {
     await page.click('#results-retry');
     await page.waitForSelector('#screen2:not([hidden])');
   }
@@ -156,6 +181,7 @@ await close();
 return frames;
 }
 const frames = await clickFrames(4);
+const floorFrames = await clickFrames(4, true);
 const framesFull = await clickFrames(1);
 await server.close();
 
@@ -164,7 +190,8 @@ for (const f of firstLoadFiles) console.log('    ' + f + ' bytes');
 if (firstLoadBytes > 250 * 1024) misses.push('first load bytes');
 console.log(`  the whole first visit, the service worker's offline copy of every file included: ${(offlineCopyBytes / 1024).toFixed(1)} KB`);
 console.log(`  navigation to the interactive menu, CPU 4x slower, ${RUNS} cold loads: median ${ms(median(menuTimes))}, worst ${ms(Math.max(...menuTimes))}, goal 1000 ms`);
-console.log(`    of which: engine ready (WebAssembly compiled and started) median ${ms(median(engineTimes))}, splash shown median ${ms(median(splashTimes))}`);
+console.log(`    of which: splash painted median ${ms(median(splashTimes))}, engine ready (WebAssembly compiled and started) median ${ms(median(engineTimes))}`);
+console.log(`    the menu painted (the task after its first frame): median ${ms(median(menuPaintTimes))}, worst ${ms(Math.max(...menuPaintTimes))}`);
 console.log(`  the same for a bare page with one label: median ${ms(median(bareTimes))}, worst ${ms(Math.max(...bareTimes))}`);
 console.log(`  ratio soramina / bare page (medians): ${(median(menuTimes) / median(bareTimes)).toFixed(2)}`);
 if (median(menuTimes) > 1000) misses.push('navigation to the menu');
@@ -175,6 +202,7 @@ console.log(`    median ${ms(median(part(frames, 'total')))}, p95 ${ms(pct(part(
 for (const [k, what] of [['input', 'input delay (timeStamp to our handler)'], ['handler', 'our handler (engine + DOM)'], ['wait', 'waiting for the next frame'], ['render', "the frame's rendering (style, layout, paint)"]])
   console.log(`      ${what}: median ${ms(median(part(frames, k)))}, p95 ${ms(pct(part(frames, k), 95))}`);
 console.log(`    our work alone (handler + that frame's rendering): median ${ms(median(ours(frames)))}, p95 ${ms(pct(ours(frames), 95))}`);
+console.log(`    the same for a bare page of ten buttons and a label, ${floorFrames.length} clicks: median ${ms(median(part(floorFrames, 'total')))}, p95 ${ms(pct(part(floorFrames, 'total'), 95))}; input delay + waiting for the frame: median ${ms(median(floorFrames.map((f) => f.input + f.wait)))}, p95 ${ms(pct(floorFrames.map((f) => f.input + f.wait), 95))}`);
 console.log(`  the same at full CPU speed, ${framesFull.length} clicks: median ${ms(median(part(framesFull, 'total')))}, p95 ${ms(pct(part(framesFull, 'total'), 95))}; our work alone: median ${ms(median(ours(framesFull)))}, p95 ${ms(pct(ours(framesFull), 95))}`);
 if (pct(part(frames, 'total'), 95) > 16.7) misses.push('click to next question');
 console.log(misses.length ? '  goals missed: ' + misses.join(', ') : '  every goal met');

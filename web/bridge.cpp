@@ -17,13 +17,8 @@
 #include "engine/speaker.hpp"
 #include "engine/text.hpp"
 #include "web/score_file.hpp"
+#include "web/splash.hpp"
 #include "web/utf.hpp"
-
-#ifndef SORAMINA_VERSION_MAJOR
-#define SORAMINA_VERSION_MAJOR 1
-#define SORAMINA_VERSION_MINOR 0
-#define SORAMINA_VERSION_PATCH 11
-#endif
 
 // Calls into the page. Texts go as UTF-8, screen contents as JSON.
 EM_JS(void, page_show, (int kind, const char* json), { Module.page.show(kind, JSON.parse(UTF8ToString(json))); });
@@ -357,16 +352,7 @@ private:
         return catalogue().lesson_titles[static_cast<std::size_t>(drill_.state().lesson_no - 1)];
     }
 
-    void open_splash()
-    {
-        const ProductInfo& info = catalogue().product_info;
-        Json json;
-        json.text("title", info.title).text("subtitle", info.subtitle);
-        json.text("version", u"Ver." + to_decimal(SORAMINA_VERSION_MAJOR) + u"." + to_decimal(SORAMINA_VERSION_MINOR) +
-                                 u"." + to_decimal(SORAMINA_VERSION_PATCH));
-        json.text("company", u"Q Ver.：" + info.data_version);
-        page_show(slot(ScreenKind::frmSplash), json.done().c_str());
-    }
+    void open_splash() { page_show(slot(ScreenKind::frmSplash), splash_json(catalogue().product_info).c_str()); }
 
     void open_menu()
     {

@@ -39,7 +39,23 @@ em++ "${objects[@]}" -O2 -fno-exceptions -o "$out/soramina.js" \
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
   2>&1 | { grep -v "^$" || true; }
 
-cp "$src"/web/index.html "$src"/web/page.js "$src"/web/page.css "$src"/web/manifest.webmanifest "$out"/
+# The splash's texts as the engine makes them, for the page to show before the engine
+# has loaded: a small program of the same sources, run under Node.js.
+for f in "$src"/web/tools/splash_texts.cpp; do
+  o="$obj/tools_$(basename "$f" .cpp).o"
+  if [ ! -e "$o" ] || [ "$f" -nt "$o" ] || [ -n "$(find "$src/content" "$src/web" -name '*.hpp' -newer "$o" -print -quit)" ]; then
+    em++ "${flags[@]}" -c "$f" -o "$o"
+  fi
+done
+em++ "$obj/tools_splash_texts.o" "$obj"/content_*.o "$obj/engine_text.o" "$obj/web_splash.o" "$obj/web_utf.o" -O2 \
+  -o "$obj/splash_texts.js" -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+node --no-experimental-fetch "$obj/splash_texts.js" > "$obj/splash.json"
+
+node "$src"/web/bake.mjs "$src"/web/index.html "$src"/web/page.css "$obj/splash.json" "$out"/index.html
+# One script: the engine's loader, then the page's own.
+cat "$src"/web/page.js >> "$out"/soramina.js
+cp "$src"/web/manifest.webmanifest "$out"/
+rm -f "$out"/page.js "$out"/page.css
 cp "$src"/app/icons/soramina.svg "$out"/logo.svg
 for n in 192 512; do
   rsvg-convert -w $n -h $n "$src"/app/icons/soramina.svg -o "$out"/icon-$n.png
@@ -47,7 +63,7 @@ done
 
 # The service worker keeps every file; its version changes whenever a file does, so a
 # new build replaces the old files in the cache at the next visit.
-files=(index.html page.js page.css soramina.js soramina.wasm manifest.webmanifest logo.svg icon-192.png icon-512.png)
+files=(index.html soramina.js soramina.wasm manifest.webmanifest logo.svg icon-192.png icon-512.png)
 version=$(cd "$out" && cat "${files[@]}" | sha256sum | cut -c1-16)
 list=$(printf '"./%s",' "${files[@]}")
 sed -e "s|@VERSION@|$version|" -e "s|@FILES@|[\"./\",${list%,}]|" "$src"/web/sw.js > "$out"/sw.js

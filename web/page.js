@@ -10,49 +10,22 @@
   const $ = (id) => document.getElementById(id);
   const screens = [0, 1, 2, 3, 4].map((k) => $('screen' + k));
   const announce = $('announce');
+  const early = self.soraminaEarly;  // the page's head: the splash, shown before the engine
   let engine = null;
-  let current = null;      // the window on show
-  let splashTimer = 0;
+  let current = screens[SPLASH];     // the window on show: the page opens with the splash
   let speechPoll = 0;
 
   // ---- geometry -------------------------------------------------------------
+  // The build has placed the page's own controls (web/bake.mjs); those made here are
+  // placed the same way, in twips.
   function px(tw) { return tw / TWIPS_PER_PX + 'px'; }
-  function placeAll() {
-    for (const el of document.querySelectorAll('[data-tw]')) {
-      const [l, t, w, h] = el.dataset.tw.split(' ').map(Number);
-      el.style.left = px(l);
-      el.style.top = px(t);
-      if (w !== undefined) { el.style.width = px(w); el.style.height = px(h); }
-    }
-    for (const win of document.querySelectorAll('.window')) {
-      const [w, h] = win.dataset.size.split(' ').map(Number);
-      const client = win.querySelector('.client');
-      client.style.width = px(w);
-      client.style.height = px(h);
-    }
+  function place(el) {
+    const [l, t, w, h] = el.dataset.tw.split(' ').map(Number);
+    el.style.left = px(l);
+    el.style.top = px(t);
+    if (w !== undefined) { el.style.width = px(w); el.style.height = px(h); }
   }
-
-  const stage = $('stage');
-  const scaler = document.createElement('div');
-  scaler.className = 'scaler';
-  stage.appendChild(scaler);
-  for (const win of document.querySelectorAll('.window')) scaler.appendChild(win);
-
-  // The window on show, scaled to fit the viewport whole; a narrow phone scrolls. The
-  // layout size does not change with the scale, so it is read once per window.
-  const sizes = new Map();
-  function fit() {
-    if (!current) return;
-    if (!sizes.has(current)) sizes.set(current, [current.offsetWidth, current.offsetHeight]);
-    const [w, h] = sizes.get(current);
-    const vw = document.documentElement.clientWidth, vh = window.innerHeight;
-    let s = Math.min((vw - 16) / w, (vh - 16) / h);
-    if (vw < 600) s = Math.max(s, (vw - 8) / w);
-    s = Math.max(s, 0.2);
-    current.style.transform = 'scale(' + s + ')';
-    scaler.style.width = w * s + 'px';
-    scaler.style.height = h * s + 'px';
-  }
+  function fit() { early.fit(current); }
   window.addEventListener('resize', fit);
 
   let shownAt = 0;
@@ -63,7 +36,10 @@
     if (current) current.hidden = true;
     win.hidden = false;
     // Once the menu is up, nothing more needs laying out ahead.
-    if (win === screens[MENU]) document.body.classList.remove('warming');
+    if (win === screens[MENU]) {
+      document.body.classList.remove('warming');
+      setTimeout(startBackgroundWork, 0);
+    }
     current = win;
     fit();
   }
@@ -103,6 +79,37 @@
     return box;
   }
 
+  // The same for the menu's rows, a box per word with the spaces after it: every word
+  // starts in its column whatever the font, and a row costs a few boxes to lay out
+  // rather than one per character.
+  function wordCellsOf(runs) {
+    const box = document.createElement('span');
+    box.className = 'cells';
+    box.setAttribute('aria-hidden', 'true');
+    let word = '', cells = 0, spaces = false;
+    const flush = () => {
+      if (!word) return;
+      const c = document.createElement('span');
+      c.className = 'word';
+      c.style.width = cells / 2 + 'em';
+      c.textContent = word;
+      box.appendChild(c);
+      word = '';
+      cells = 0;
+    };
+    for (const [text, width] of runs) {
+      for (const ch of text) {
+        const space = ch === ' ' || ch === '\u3000';
+        if (!space && spaces) flush();
+        spaces = space;
+        word += ch;
+        cells += width;
+      }
+    }
+    flush();
+    return box;
+  }
+
   function spokenText(text) { return text.replace(/[\u3000 ]+/g, ' ').trim(); }
 
   // ---- held keys and double clicks -------------------------------------------
@@ -121,25 +128,18 @@
   }, true);
 
   // ---- splash -----------------------------------------------------------------
+  // Its keys, presses and timer are heard from the page's head (the splash shows before
+  // this script runs); they close it here once the engine has opened it.
   function closeSplash() {
-    if (current !== screens[SPLASH]) return;
-    clearTimeout(splashTimer);
+    if (early.done) return;
+    early.done = true;
     engine._sm_splash_close();
   }
-  screens[SPLASH].addEventListener('pointerdown', (e) => { e.preventDefault(); closeSplash(); });
-  document.addEventListener('keydown', (e) => {
-    if (current !== screens[SPLASH]) return;
-    // Keys that give a character close it; Shift, arrows and function keys do not.
-    if (e.key.length === 1 || e.key === 'Enter' || e.key === 'Escape' || e.key === 'Backspace' || e.key === 'Tab') {
-      e.preventDefault();
-      closeSplash();
-    }
-  });
 
   // ---- menu -------------------------------------------------------------------
   const list = $('menu-list');
   const ROW_PX = 21.25;                                        // .list li in page.css
-  const LIST_INNER_PX = Number(list.dataset.tw.split(' ')[3]) / TWIPS_PER_PX - 2 - 4;  // less border and padding
+  const LIST_INNER_PX = parseFloat(list.style.height) - 2 - 3;  // less border and padding (.list)
   let rows = [];
   let selected = -1;
 
@@ -152,7 +152,7 @@
       li.setAttribute('role', 'option');
       li.setAttribute('aria-selected', 'false');
       li.setAttribute('aria-label', row.spoken);
-      li.appendChild(cellsOf(row.cells));
+      li.appendChild(wordCellsOf(row.cells));
       list.appendChild(li);
     });
     markSelected(-1);
@@ -242,6 +242,7 @@
     b.className = 'choice gothic bold';
     b.id = 'choice' + k;
     b.dataset.tw = '120 ' + (1200 + (k - 1) * 480) + ' 6015 495';
+    place(b);
     b.style.setProperty('--pt', '14.25');
     b.setAttribute('aria-describedby', hint.id);
     b.addEventListener('click', () => engine._sm_choose(k));
@@ -292,12 +293,15 @@
   function show(kind, data) {
     const win = screens[kind];
     if (kind === SPLASH) {
+      // The page has shown it since its first paint, with the same texts (written in by
+      // the build from the engine); a close asked for meanwhile is done now, once.
       fill(win, data);
-      $('splash-summary').textContent = data.subtitle + ' ' + $('splash-notice').textContent;
+      setText($('splash-summary'), data.subtitle + ' ' + $('splash-notice').textContent);
       showWindow(win);
-      splashTimer = setTimeout(closeSplash, 6000);
-      win.tabIndex = -1;
-      win.focus();
+      shownAt = early.shownAt;
+      if (document.activeElement !== win) win.focus();
+      early.close = closeSplash;
+      if (early.pending) queueMicrotask(closeSplash);
     } else if (kind === MENU) {
       $('menu-caption').textContent = data.caption;
       document.title = data.caption;
@@ -364,7 +368,7 @@
   }
 
   function close(kind) {
-    if (kind === SPLASH) clearTimeout(splashTimer);
+    if (kind === SPLASH) early.done = true;
     if (kind === ANSWER) clearTimeout(speechPoll);
     // The window stays drawn until the next one replaces it, so nothing flickers between two.
     if (current === screens[kind]) current.dataset.closed = '1';
@@ -454,10 +458,16 @@
   });
 
   // ---- start ------------------------------------------------------------------
-  placeAll();
-  if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+  // Asked once the menu is up, so that neither competes with the first screens: the
+  // storage kept for good, and the service worker with its offline copy of every file.
+  let backgroundStarted = false;
+  function startBackgroundWork() {
+    if (backgroundStarted) return;
+    backgroundStarted = true;
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   }
   performance.mark('engine-asked');
   const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };

@@ -192,9 +192,31 @@ test('je lesson by mouse and touch without the answer screen: right, wrong and e
     assert.match(await rowText(page, 0), /->\s*$/);
   }));
 
-test('ej lesson with the answer screen by keyboard alone: held keys act once, retry, abort, end', { timeout: JOURNEY_MS }, () =>
+test('ej lesson with the answer screen by keyboard alone: keys pressed before the engine has loaded close the splash once, held keys act once, retry, abort, end', { timeout: JOURNEY_MS }, () =>
   journey('ej-keyboard', async (page) => {
-    await startAtMenu(page, 'Enter');
+    // The splash shows before the engine has loaded. Keys pressed meanwhile close it as
+    // soon as the engine is there, and only once: the second Enter chooses no lesson. Its
+    // own timer is held off, so only the keys can close it.
+    await page.addInitScript(() => {
+      const later = window.setTimeout;
+      window.setTimeout = (f, ms, ...rest) => later(f, ms === 6000 ? 600000 : ms, ...rest);
+    });
+    let release;
+    const engineHeld = new Promise((resolve) => { release = resolve; });
+    await page.route('**/soramina.wasm', async (route) => { await engineHeld; await route.continue(); });
+    await page.goto(server.url);
+    await shown(page, 'screen0');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => typeof window.soramina), 'undefined', 'the engine was still loading');
+    assert.ok(await page.isVisible('#screen0'));
+    release();
+    await shown(page, 'screen1');
+    await page.waitForTimeout(300);
+    assert.ok(await page.isHidden('#screen2'), 'the second Enter chose no lesson');
+    assert.ok(await page.isHidden('#screen0'));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-list');
+    await page.unroute('**/soramina.wasm');
     // The keys only: tick the answer screen, choose 英語→日本語 and lesson 8.
     await page.keyboard.press('Tab');                      // list -> check box
     assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-check1');
