@@ -130,15 +130,22 @@ becomes() {  # STATE WINDOW: waits up to 20 s for the window to be in that state
   return 1
 }
 
+# A second start in RUNTIME ends at once with status 0, having brought the program
+# FIRST to the front; WHAT opens each check's description.
+second_start_brings_first_forward() {  # RUNTIME FIRST WHAT
+  local got
+  second_start "$1"
+  got=$?
+  check "$3 the second start ends with status 0 (got $got)" test "$got" = 0
+  check "$3 the second start reached the first" reached_first
+  check "$3 the first program is in front again" becomes_active "$2"
+}
+
 # --- A second start brings the first to the front and ends at once.
 user=$(runtime user)
 start_to_menu "$user"; first=$started
 start_to_menu "$(runtime other_user)"; other=$started
-second_start "$user"
-got=$?
-check "the second start ends with status 0 (got $got)" test "$got" = 0
-check "the second start reached the first" reached_first
-check "the first program is in front again" becomes_active "$first"
+second_start_brings_first_forward "$user" "$first" "beside one program per user,"
 check "the first program still runs" running "$first"
 
 # --- A minimised program is shown again, with the keyboard, when the pupil starts it again.
@@ -204,11 +211,7 @@ done
 lock_holder() { head -n1 "$TMPDIR/soramina-$(id -u)/soramina.lock" 2>/dev/null; }
 long=$(runtime "$(printf 'l%.0s' $(seq 110))")
 start_to_menu "$long"; first=$started
-second_start "$long"
-got=$?
-check "with a long runtime folder, the second start ends with status 0 (got $got)" test "$got" = 0
-check "with a long runtime folder, the second start reached the first" reached_first
-check "with a long runtime folder, the first is in front again" becomes_active "$first"
+second_start_brings_first_forward "$long" "$first" "with a long runtime folder,"
 check "with a long runtime folder, the first holds the lock in the private folder" test "$(lock_holder)" = "$first"
 kill -TERM "$first"
 wait "$first" 2>/dev/null
