@@ -1,13 +1,15 @@
 // Writes the page as the browser gets it, run by web/build.sh:
-//   node web/bake.mjs INDEX_HTML PAGE_CSS SPLASH_JSON OUT_HTML
+//   node web/bake.mjs INDEX_HTML PAGE_CSS SPLASH_JSON LOGO_SVG OUT_HTML
 // - every control placed from its twips (data-tw "left top [width height]", data-size of
 //   a window's client area), so nothing needs placing by script before the first paint;
 // - the style sheet carried in the page (no second request before the first paint);
 // - the splash's texts, as the engine makes them (SPLASH_JSON, printed at build time by
-//   web/tools/splash_texts.cpp), so that the splash is drawn before the engine has loaded.
+//   web/tools/splash_texts.cpp), so that the splash is drawn before the engine has loaded;
+// - the splash's logo drawn in the page (LOGO_SVG): an <img> of an SVG file costs the
+//   browser a document of its own to build and lay out, on the way to the first paint.
 import fs from 'node:fs';
 
-const [indexPath, cssPath, splashPath, outPath] = process.argv.slice(2);
+const [indexPath, cssPath, splashPath, logoPath, outPath] = process.argv.slice(2);
 let html = fs.readFileSync(indexPath, 'utf8');
 const css = fs.readFileSync(cssPath, 'utf8');
 const splash = JSON.parse(fs.readFileSync(splashPath, 'utf8'));
@@ -45,6 +47,13 @@ for (const [field, text] of Object.entries(splash)) {
   if (!empty.test(part)) fail('no empty splash field ' + field);
   part = part.replace(empty, (_, open, _tag, close) => open + escape(text) + close);
 }
+const logoTag = part.match(/<img class="logo" src="logo\.svg" alt="([^"]*)"([^>]*)>/);
+if (!logoTag) fail('no splash logo');
+const logo = fs.readFileSync(logoPath, 'utf8').replace(/<!--[\s\S]*?-->/g, '').replace(/\s*\n\s*/g, ' ').trim();
+const logoOpen = logo.match(/^<svg\b[^>]*\bviewBox="([^"]*)"[^>]*>/);
+if (!logoOpen) fail('the logo is not an SVG with a viewBox');
+part = part.replace(logoTag[0], () => logo.replace(logoOpen[0],
+  `<svg class="logo" role="img" aria-label="${logoTag[1]}" viewBox="${logoOpen[1]}" preserveAspectRatio="none"${logoTag[2]}>`));
 const notice = part.match(/<p id="splash-notice"[^>]*>([^<]*)<\/p>/);
 if (!notice) fail('no splash notice');
 part = part.replace('<p id="splash-summary" class="sr-only"></p>',

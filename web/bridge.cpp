@@ -366,9 +366,10 @@ private:
         json.text("caption", u"メニュー : " + catalogue().product_info.title);
         json.text("subtitle", catalogue().product_info.subtitle);
         json.flag("check", state.check_each == -1).number("direction", state.direction == 0 ? 0 : 1);
-        page_show(slot(ScreenKind::Menu2), json.done().c_str());
         // Loading and activation both fill the list from the store; once is enough here.
+        // The rows go in before the menu shows, so that showing it lays them out once.
         set_list();
+        page_show(slot(ScreenKind::Menu2), json.done().c_str());
         sync_selection();
     }
 

@@ -51,7 +51,7 @@ em++ "$obj/tools_splash_texts.o" "$obj"/content_*.o "$obj/engine_text.o" "$obj/w
   -o "$obj/splash_texts.js" -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
 node --no-experimental-fetch "$obj/splash_texts.js" > "$obj/splash.json"
 
-node "$src"/web/bake.mjs "$src"/web/index.html "$src"/web/page.css "$obj/splash.json" "$out"/index.html
+node "$src"/web/bake.mjs "$src"/web/index.html "$src"/web/page.css "$obj/splash.json" "$src"/app/icons/soramina.svg "$out"/index.html
 # One script: the engine's loader, then the page's own.
 cat "$src"/web/page.js >> "$out"/soramina.js
 cp "$src"/web/manifest.webmanifest "$out"/

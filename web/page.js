@@ -397,10 +397,17 @@
   }
 
   // ---- speech -----------------------------------------------------------------
-  const speechStarted = performance.now();
+  // The browser's voices are asked for once the menu is up (the first touch of
+  // speechSynthesis costs the start-up a round trip); the answer screen comes later.
+  let speechStarted = -1;
   let voicesSeen = false;
-  if ('speechSynthesis' in window) {
-    speechSynthesis.addEventListener && speechSynthesis.addEventListener('voiceschanged', () => { voicesSeen = true; });
+  function speechWarm() {
+    if (speechStarted >= 0) return;
+    speechStarted = performance.now();
+    if ('speechSynthesis' in window) {
+      speechSynthesis.addEventListener && speechSynthesis.addEventListener('voiceschanged', () => { voicesSeen = true; });
+      speechSynthesis.getVoices();
+    }
   }
   function englishVoice() {
     const voices = speechSynthesis.getVoices();
@@ -411,6 +418,7 @@
     return englishVoice() ? '' : '英語の音声がありません。';
   }
   function speechLoading() {
+    speechWarm();
     return 'speechSynthesis' in window && !voicesSeen && speechSynthesis.getVoices().length === 0 &&
       performance.now() - speechStarted < 3000;
   }
@@ -464,6 +472,7 @@
   function startBackgroundWork() {
     if (backgroundStarted) return;
     backgroundStarted = true;
+    speechWarm();
     if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     if ('serviceWorker' in navigator && location.protocol !== 'file:') {
       navigator.serviceWorker.register('sw.js').catch(() => {});
