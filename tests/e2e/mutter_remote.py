@@ -27,7 +27,7 @@ import numpy
 gi.require_version("Gst", "1.0")
 from gi.repository import Gio, GLib, Gst  # noqa: E402
 
-from xdisplay import Film  # noqa: E402
+from xdisplay import Film, kept_frame  # noqa: E402
 
 Gst.init(None)
 
@@ -177,7 +177,7 @@ class CastFilm(Film):
                 picked = self._picked(sample)
                 digest = hashlib.blake2b(picked.tobytes(), digest_size=8).digest()
                 coverage = int(numpy.count_nonzero(picked != self._bare))
-                if self.frames and coverage < self.frames[-1][1] * 0.97 and len(self.drops) < 50:
+                if self.frames and kept_frame(coverage, self.frames[-1][1], len(self.drops)):
                     self.drops[t] = sample
                 self.frames.append((t, coverage, digest))
 

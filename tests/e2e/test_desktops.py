@@ -21,7 +21,7 @@ import time
 import pytest
 
 from harness import HarnessError, wait_until
-from xdisplay import Film, XDisplay, dips
+from xdisplay import EVERY_FRAME, Film, XDisplay, dips
 
 MENU = "メニュー : ソラミナ"
 QUESTION = "・ 8.　Let's Talk2"  # lesson 8: five words
@@ -198,13 +198,18 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         longest, dipped, in_a_row, bare = dips(film.between(change["key_at"], end), before[1], steady[1])
         seen = film.between(change["key_at"], end)
         change.update(longest_dip=longest, dipped_frames=dipped, dipped_in_a_row=in_a_row, bare=bare,
-                      coverage=(before[1], steady[1]), least_coverage=min((f[1] for f in seen), default=None))
-        if dipped:
-            # The dipped frames as the pupil saw them, for whoever reads a failure.
-            floor = min(before[1], steady[1])
-            for n, (t, coverage, _) in enumerate(film.between(change["key_at"], end)):
-                if coverage < floor * 0.97 and t in film.drops:
-                    film.save_png(desk.out_dir / f"dip-change{index:02d}-frame{n}.png", t)
+                      coverage=(before[1], steady[1]), least_coverage=min((f[1] for f in seen), default=None),
+                      film=[(round(1000 * (t - change["key_at"]), 1), coverage) for t, coverage, _ in seen])
+        # The dipped frames as the pupil saw them, for whoever reads a failure (or every
+        # changed frame, with SORAMINA_E2E_EVERY_FRAME).
+        floor = min(before[1], steady[1])
+        for n, (t, coverage, _) in enumerate(seen):
+            if t not in film.drops:
+                continue
+            if dipped and coverage < floor * 0.97:
+                film.save_png(desk.out_dir / f"dip-change{index:02d}-frame{n}.png", t)
+            elif EVERY_FRAME:
+                film.save_png(desk.out_dir / f"frame-change{index:02d}-frame{n}.png", t)
 
     figures = {
         "desktop": desk.wm,
@@ -259,11 +264,19 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
             f"(coverage {c['coverage']}, least {c['least_coverage']})"
     dipped = [c for c in watch.changes if c["dipped_frames"]]
     if wayland and dipped:
-        # Known and not yet mended, on GNOME on Wayland only: mutter (43) shows an XWayland
-        # window at its new geometry before XWayland may hand over the picture drawn at the
-        # new size, so where the window grows one composited frame shows the old page,
-        # without its shadow, at the new place. (The frame-sync counter that holds this back
-        # on mutter's X11 session does not help here: mutter holds XWayland's picture too.)
+        # Known, and not in the program's hands, on GNOME on Wayland only. Mutter (43) stops
+        # XWayland's commits whenever it resizes a mapped window (window-x11.c,
+        # meta_window_x11_move_resize_internal: freeze_commits + set_thaw_after_paint) and
+        # lets them through only after its next paint (meta-window-actor-x11.c, after_paint).
+        # That paint shows the new geometry with the picture committed before the resize;
+        # the shadow is clipped by the frame bounds of the new size (update_frame_bounds,
+        # set_clip_region_beneath), so where the window grows one frame shows the old page at
+        # the new place without the shadow on its right and bottom. Holding the frame-sync
+        # counter only postpones that paint: a held window's commits are stopped too
+        # (meta_window_actor_x11_set_frozen), and its geometry is applied as it is released
+        # (meta_window_actor_sync_thawed_state), before the next paint. The only way round
+        # is another paint while the window is held, which a client can cause only by a
+        # change of its own on the screen, and which still races XWayland's commit.
         # The drill window's first showing is zoomed in by mutter and may dip as well. Any
         # other dip fails; these are reported, not passed.
         def explained(index, change):

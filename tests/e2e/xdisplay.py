@@ -15,6 +15,7 @@ pixels differ from the bare desktop's picture, i.e. how much of the program is d
 
 import ctypes
 import hashlib
+import os
 import subprocess
 import threading
 import time
@@ -211,6 +212,19 @@ class XDisplay:
         self.key_event(name, False)
 
 
+# SORAMINA_E2E_EVERY_FRAME=1 keeps every frame whose coverage changed (for looking at what a
+# change showed frame by frame, e.g. a torn picture, which shows more, not less); by default
+# only frames that show less than the frame before them are kept.
+EVERY_FRAME = bool(os.environ.get("SORAMINA_E2E_EVERY_FRAME"))
+
+
+def kept_frame(coverage, before, kept):
+    """Whether a film keeps a frame's pixels, to save them as a PNG later."""
+    if kept >= (150 if EVERY_FRAME else 50):
+        return False
+    return coverage < before * 0.97 or (EVERY_FRAME and coverage != before)
+
+
 class Film:
     """The composited screen sampled as fast as XGetImage allows, on its own connection and
     thread: [(monotonic time, coverage, digest)]. Coverage counts sampled pixels (every fourth
@@ -223,7 +237,7 @@ class Film:
         self._thread = None
         self._bare = None
         self.size = None
-        self.drops = {}  # time: pixels (BGRx), of frames that show less than the frame before them
+        self.drops = {}  # time: pixels (BGRx), of frames that show less than the frame before them (kept_frame)
 
     def _grab(self, dpy, root, width, height):
         image = _x11.XGetImage(dpy, root, 0, 0, width, height, 0xFFFFFFFF, ZPIXMAP)
@@ -277,7 +291,7 @@ class Film:
                 continue
             digest = hashlib.blake2b(sample[0] + sample[1], digest_size=8).digest()
             coverage = self._coverage(sample)
-            if self.frames and coverage < self.frames[-1][1] * 0.97 and len(self.drops) < 50:
+            if self.frames and kept_frame(coverage, self.frames[-1][1], len(self.drops)):
                 self.drops[t] = sample[2]
             self.frames.append((t, coverage, digest))
         x.close()
