@@ -11,6 +11,7 @@
 // Prints figures; a missed goal is reported, never fatal.
 import path from 'node:path';
 import { serve, launch } from '../tests/web/harness.mjs';
+import { timedLoad, throttledPage, median } from './web_load.mjs';
 
 const root = path.resolve(process.argv[2] || 'build/web');
 const RUNS = Number(process.env.SORAMINA_BENCH_WEB_RUNS || 7);
@@ -26,48 +27,9 @@ const bareClicks = '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><
   ' document.querySelectorAll(".choice").forEach((c, k) => { c.textContent = "choice " + n + "-" + (k + 1); }); });</script></body></html>';
 const server = await serve(root, { extraRoutes: { '/bare.html': bare, '/bare-clicks.html': bareClicks } });
 
-// Watches the page from its first script: when the splash has been painted (the task
-// after the frame that first shows it), a key press dismisses it; the moment the menu
-// shows and has the focus is marked ("interactive"), and the task after the frame that
-// paints it ("painted").
-const watcher = () => {
-  const afterNextFrame = (f) => requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = f;
-    channel.port2.postMessage(0);
-  });
-  new MutationObserver(() => {
-    const splash = document.getElementById('screen0');
-    const menu = document.getElementById('screen1');
-    if (splash && !splash.hidden && !window.__splashSeen) {
-      window.__splashSeen = true;
-      afterNextFrame(() => {
-        performance.mark('splash');
-        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
-      });
-    }
-    if (menu && !menu.hidden && !window.__menuMarked && document.activeElement && document.activeElement.id === 'menu-list') {
-      window.__menuMarked = true;
-      performance.mark('menu');
-      afterNextFrame(() => {
-        performance.mark('menu-painted');
-        console.debug('bench:menu');
-      });
-    }
-  }).observe(document, { subtree: true, attributes: true, childList: true });
-};
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.ceil((p / 100) * xs.length) - 1)];
 const ms = (x) => x.toFixed(1) + ' ms';
 const misses = [];
-
-async function throttledPage(context) {
-  const page = context.pages()[0] || (await context.newPage());
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-  return page;
-}
 
 // 1 and 2: cold loads, a fresh browser profile each. The bytes are counted in the first
 // run, with the service worker kept off: its copy of every file for offline use is
@@ -86,31 +48,27 @@ let firstLoadBytes = 0, firstLoadFiles = [], offlineCopyBytes = 0;
 }
 for (let run = 0; run < RUNS; run++) {
   for (const which of ['soramina', 'bare']) {
-    const { context, close } = await launch(run === 0 ? { serviceWorkers: 'block' } : {});
-    const page = await throttledPage(context);
+    const options = run === 0 ? { serviceWorkers: 'block' } : {};
     server.log.length = 0;
     if (which === 'soramina') {
-      await page.addInitScript(watcher);
-      // Waited for through the console, which Playwright hears without running anything in
-      // the page: polling with waitForFunction injected its own large script mid-load.
-      const menuUp = page.waitForEvent('console', { predicate: (m) => m.text() === 'bench:menu', timeout: 20000 });
-      await page.goto(server.url);
-      await menuUp;
-      menuTimes.push(await page.evaluate(() => performance.getEntriesByName('menu')[0].startTime));
-      menuPaintTimes.push(await page.evaluate(() => performance.getEntriesByName('menu-painted')[0].startTime));
-      splashTimes.push(await page.evaluate(() => performance.getEntriesByName('splash')[0].startTime));
-      engineTimes.push(await page.evaluate(() => performance.getEntriesByName('engine-ready')[0].startTime));
+      const at = await timedLoad(server.url, options);
+      menuTimes.push(at.menu);
+      menuPaintTimes.push(at.painted);
+      splashTimes.push(at.splash);
+      engineTimes.push(at.engine);
       if (run === 0) {
         firstLoadFiles = server.log.map(([p, b]) => `${p} ${b}`);
         firstLoadBytes = server.log.reduce((sum, [, b]) => sum + b, 0);
       }
     } else {
+      const { context, close } = await launch(options);
+      const page = await throttledPage(context);
       const shown = page.waitForEvent('console', { predicate: (m) => m.text() === 'bench:shown', timeout: 20000 });
       await page.goto(server.url + 'bare.html');
       await shown;
       bareTimes.push(await page.evaluate(() => performance.getEntriesByName('shown')[0].startTime));
+      await close();
     }
-    await close();
   }
 }
 
