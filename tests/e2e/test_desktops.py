@@ -33,6 +33,7 @@ CENTRE_LIMIT_PX = 2
 SPLASH_LIMIT_S = 1.0
 STALL_LIMIT_S = 0.25
 SETTLE_S = 0.4  # for animations to end and the film to see the screen still
+QT_FOCUS_IN_WAIT_S = 0.25
 
 
 class Watch:
@@ -104,14 +105,20 @@ class Watch:
         self.changes.append({"what": what, "key_at": t0, "latency": focused_at - t0, "drawn": drawn_at - t0,
                              "caption": caption})
         time.sleep(SETTLE_S)
+        closing = len(self.mapped()) > 1
         wait_until(lambda: len(self.mapped()) == 1, 3, f"{what}: the program's only window")
+        if closing:
+            # Qt gives up the active window only some 100 ms after a window closes without a
+            # FocusIn following: that loss is looked for after it could have come.
+            time.sleep(QT_FOCUS_IN_WAIT_S)
         self.check_steady(caption)
 
 
     def check_steady(self, caption):
+        change = self.changes[-1]
+        change["a11y_active"] = self.a11y_active()
         shown = self.mapped()
         captions = [c.caption for c in self.x.program_windows(self.program.pid) if c.mapped]
-        change = self.changes[-1]
         change["captions"] = captions
         change["unique"] = len(captions) == len(set(captions))
         change["caption_right"] = len(shown) == 1 and shown[0].caption == caption
@@ -124,6 +131,13 @@ class Watch:
             change["off_centre"] = 0 if (fx >= ax and fy >= ay) else max(ax - fx, ay - fy)
         change["frame"] = shown[0].frame
         change["whole_on_screen"] = fx >= ax and fy >= ay and fx + fw <= ax + aw and fy + fh <= ay + ah
+
+    def a11y_active(self):
+        """Whether the program's one window shown in the accessibility tree is its active one:
+        Qt's own idea of the keyboard, which a screen reader follows (the keys may still
+        arrive through X without it)."""
+        shown = self.program.windows()
+        return len(shown) == 1 and shown[0].getState().contains(self.program.pyatspi.STATE_ACTIVE)
 
     def key(self, key, pause=0.08):
         self.keys.key(key)
@@ -161,6 +175,7 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
             splash_focused = True
         except HarnessError:
             splash_focused = False
+        splash_a11y_active = watch.a11y_active()
         picture("splash")
         watch.key_changes_to("space", MENU, "splash > menu")
         splash_closed = watch.changes[-1]["latency"]
@@ -217,6 +232,8 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         "film_interval_ms": 1000 * (film.frames[-1][0] - film.frames[0][0]) / max(1, len(film.frames) - 1),
         "splash_had_keyboard": splash_focused,
         "splash_closed_by_key_s": splash_closed,
+        "splash_active_for_a11y": splash_a11y_active,
+        "active_for_a11y_after_every_change": all(c["a11y_active"] for c in watch.changes),
         "focus_latency_max_ms": 1000 * max(c["latency"] for c in watch.changes[1:]),
         "focus_latency_median_ms": 1000 * sorted(c["latency"] for c in watch.changes[1:])[len(watch.changes[1:]) // 2],
         "first_window_focus_ms": 1000 * watch.changes[0]["latency"],
@@ -238,6 +255,10 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
 
     assert splash_focused, f"{desk.wm}: the splash did not get the keyboard"
     assert splash_closed < SPLASH_LIMIT_S, f"{desk.wm}: a key closed the splash only after {splash_closed:.3f} s"
+    # The window with the keyboard is also the active one for a screen reader.
+    assert splash_a11y_active, f"{desk.wm}: the splash had the X keyboard focus but is not the active window for AT-SPI"
+    silent = [c["what"] for c in watch.changes if not c["a11y_active"]]
+    assert not silent, f"{desk.wm}: no active window for AT-SPI after {silent}"
     # The first change maps the drill window: the window manager's own round trips come on
     # top, and a key on the splash has its own limit above. Of the page changes, the test
     # machine (shared, two cores) may stall one now and then: one may take longer, up to
