@@ -270,7 +270,7 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
     if wayland:
         for size, places in places_by_size(watch.changes).items():
             assert len(places) == 1, f"{desk.wm}: screens of the frame size {size} were shown at {places}"
-    for c in watch.changes:
+    for index, c in enumerate(watch.changes):
         what = f"{desk.wm}, {c['what']}"
         assert c["caption_right"] and c["unique"], f"{what}: captions of the mapped windows {c['captions']}"
         if wayland:
@@ -278,8 +278,10 @@ def test_start_up_and_a_lesson_by_keyboard(desk, launch, fresh_home):
         else:
             assert c["off_centre"] <= CENTRE_LIMIT_PX, f"{what}: frame {c['frame']} is {c['off_centre']} px off centre"
         assert not c["bare"], f"{what}: the bare desktop showed where the program was"
-        # GNOME on Wayland: see below.
-        allowed = 1 if wayland else 0
+        # GNOME on Wayland: see below. Mutter zooms the drill window in at its first
+        # showing, which films as one frame with less of the program, now and then two
+        # (in 3 of 22 runs); a third, or the bare desktop, still fails.
+        allowed = (2 if index == 0 else 1) if wayland else 0
         assert c["dipped_in_a_row"] <= allowed, \
             f"{what}: less of the program drawn for {c['longest_dip'] * 1000:.0f} ms " \
             f"(coverage {c['coverage']}, least {c['least_coverage']})"
