@@ -268,9 +268,17 @@ void QtScreenHost::close_screen(ScreenKind kind)
         }
     } else {
         // Still on the display for a moment, but no longer holding the others: the drill
-        // window that replaces it must be able to take the keyboard.
+        // window that replaces it must be able to take the keyboard. Made modeless, a shown
+        // window Qt has counted as modal still holds every other (Qt Widgets takes modeless
+        // as application-modal there) until it hides: Qt would hand each focus the window
+        // manager gives the drill window back to it, and once it hides the drill window is
+        // active, dropped and active again, which a screen reader announces twice. Modal
+        // to its own window alone (it has no parent), it holds none.
         if (window->isModal()) {
             window->setWindowModality(Qt::NonModal);
+            if (QWindow* handle = window->windowHandle()) {
+                handle->setModality(Qt::WindowModal);
+            }
             released_modal_ = window;
         }
         leaving_.emplace_back(window);

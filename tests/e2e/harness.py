@@ -21,7 +21,8 @@ points at the private display and buses, and they are stopped with the desktop.
 
 Accessibility queries go through pyatspi with the cache cleared before each look,
 so every answer is what the program reports now. Input goes through xdotool (XTEST),
-as a real keyboard and mouse would give it, into whatever window is active.
+as a real keyboard and mouse would give it, into whatever window is active (keys on GNOME
+on Wayland through mutter's remote-desktop interface instead, see `Desktop.key`).
 On failure, `desk.screenshot(path)` saves the screen; the program's stdout and
 stderr are always in the output folder (`<name>.out`, `<name>.err`).
 
@@ -136,6 +137,7 @@ class Desktop:
         self.procs = []
         self.env = {}
         self.display = None
+        self._remote_keyboard = None
 
     # -- helpers' lifetime -------------------------------------------------------------
 
@@ -187,6 +189,9 @@ class Desktop:
         wait_until(self._a11y_bus_address, 15, "the accessibility bus")
 
     def stop(self):
+        if self._remote_keyboard is not None:
+            self._remote_keyboard.stop()
+            self._remote_keyboard = None
         for proc in reversed(self.procs):
             _stop(proc)
         self.procs.clear()
@@ -333,8 +338,23 @@ class Desktop:
         return self.run(["xdotool", *map(str, args)])
 
     def key(self, *keys, delay_ms=60):
-        """Presses and releases each key (xdotool names: "1", "KP_1", "Return", "Escape", "space")."""
-        self.xdotool("key", "--delay", delay_ms, *keys)
+        """Presses and releases each key (xdotool names: "1", "KP_1", "Return", "Escape", "space",
+        "shift+Tab"). On GNOME on Wayland through mutter's remote-desktop interface, which
+        routes them as a real keyboard's: XTEST keys on XWayland go past the compositor,
+        which is what decides where a keyboard's keys go."""
+        if self.wm == "gnome-wayland":
+            self.remote_keyboard().keys(*keys, delay_ms=delay_ms)
+        else:
+            self.xdotool("key", "--delay", delay_ms, *keys)
+
+    def remote_keyboard(self):
+        """Mutter's remote-desktop session for keys (GNOME on Wayland), made at its first use."""
+        if self._remote_keyboard is None:
+            from mutter_remote import MutterScreen
+
+            self._remote_keyboard = MutterScreen(self.env["XDG_RUNTIME_DIR"], self.env["DBUS_SESSION_BUS_ADDRESS"],
+                                                 cast=False)
+        return self._remote_keyboard
 
     def click_at(self, x, y):
         self.xdotool("mousemove", "--sync", int(x), int(y), "click", "1")

@@ -6,9 +6,11 @@ stream of the whole monitor as the compositor drew it.
     screen = MutterScreen(runtime)   # mutter on the session bus in DBUS_SESSION_BUS_ADDRESS,
                                      # its PipeWire in the runtime folder `runtime`
     screen.key("space")              # press and release, by key name (X keysym names)
+    screen.keys("shift+Tab", "1")    # xdotool's key syntax: a combination per argument
     film = screen.film               # like xdisplay.Film: take_bare(), start(), frames, stop()
     film.save_png(path)              # the last frame the pupil saw
     screen.stop()
+    MutterScreen(runtime, cast=False)  # keys only: no screen cast, no film
 
 Needs python3-gi with GStreamer's introspection data and GStreamer's PipeWire source; the
 compositor must run with a PipeWire and its session manager in the same runtime folder.
@@ -39,6 +41,8 @@ REMOTE = "org.gnome.Mutter.RemoteDesktop"
 CAST = "org.gnome.Mutter.ScreenCast"
 DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
 CALL_TIMEOUT_MS = 10000
+# xdotool's names of the modifiers in a combination, as keysyms.
+_MODIFIERS = {"shift": "Shift_L", "ctrl": "Control_L", "control": "Control_L", "alt": "Alt_L", "super": "Super_L"}
 
 
 class MutterError(AssertionError):
@@ -48,9 +52,11 @@ class MutterError(AssertionError):
 class MutterScreen:
     """One remote-desktop session with a screen cast of the first monitor, started."""
 
-    def __init__(self, runtime_dir, address=None, timeout=20):
+    def __init__(self, runtime_dir, address=None, timeout=20, cast=True):
         # The film's PipeWire client finds the compositor's PipeWire there.
         os.environ["PIPEWIRE_RUNTIME_DIR"] = str(runtime_dir)
+        self.film = None
+        self._started = False
         address = address or os.environ["DBUS_SESSION_BUS_ADDRESS"]
         self.bus = Gio.DBusConnection.new_for_address_sync(
             address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
@@ -58,8 +64,13 @@ class MutterScreen:
         self._context = GLib.MainContext.default()
         self._wait(lambda: self._has_owner(REMOTE) and self._has_owner(CAST), timeout,
                    "mutter's RemoteDesktop and ScreenCast on the session bus")
-        self.connector = self._first_connector()
         self.session = self._call(REMOTE, "/org/gnome/Mutter/RemoteDesktop", REMOTE, "CreateSession", None, "(o)")[0]
+        if not cast:
+            self._call(REMOTE, self.session, f"{REMOTE}.Session", "Start", None)
+            self._started = True
+            self._first_key()
+            return
+        self.connector = self._first_connector()
         session_id = self._call(REMOTE, self.session, "org.freedesktop.DBus.Properties", "Get",
                                 GLib.Variant("(ss)", (f"{REMOTE}.Session", "SessionId")), "(v)")[0]
         # The cast belongs to the remote-desktop session: both start and stop together.
@@ -78,6 +89,9 @@ class MutterScreen:
         self.bus.signal_unsubscribe(handler)
         self.film = CastFilm(nodes[0])
         self.film.check_connected()
+        self._first_key()
+
+    def _first_key(self):
         # The remote-desktop session's first key never reaches an XWayland window (the one
         # after it does): a key nobody sees is given first, so the journey's keys all count.
         self.key("Shift_L")
@@ -123,8 +137,22 @@ class MutterScreen:
         time.sleep(hold_s)
         self.key_event(name, False)
 
+    def keys(self, *combos, delay_ms=60):
+        """Each combination ("space", "shift+Tab") pressed and released in turn, as
+        `xdotool key` does: the modifiers first, released last."""
+        for index, combo in enumerate(combos):
+            if index:
+                time.sleep(delay_ms / 1000)
+            names = [_MODIFIERS.get(name.lower(), name) for name in combo.split("+")]
+            for name in names[:-1]:
+                self.key_event(name, True)
+            self.key(names[-1])
+            for name in reversed(names[:-1]):
+                self.key_event(name, False)
+
     def stop(self):
-        self.film.stop()
+        if self.film is not None:
+            self.film.stop()
         if self._started:
             self._started = False
             try:

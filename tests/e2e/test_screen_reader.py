@@ -122,6 +122,14 @@ def test_a_drill_heard_through_a_screen_reader(launch, fresh_home, reader, words
     w, _, _ = s.question(2)
     reader.wait_for(mark, [f"問題2:{meaning[1]}", "push button", "10個中5番目"])
 
+    # Every screen was announced as it opened, and once: none left out, none twice (as a
+    # window manager's second activation of the same window would make it). Each key above
+    # came after its screen had been announced.
+    question, answer = f"{TITLE} frame.", "解答 frame."
+    announced = [text for text in reader.spoken() if text.endswith(" frame.") or text == "ソラミナ."]
+    assert announced == ["ソラミナ.", "メニュー : ソラミナ frame.", *[question, answer] * 5, f"成績 : {TITLE} frame.",
+                         "メニュー : ソラミナ frame.", question, question], announced
+
     program.press(s.control(w, "push button", "中止"))
     s.results()
     program.key("Return")

@@ -1,4 +1,6 @@
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +114,37 @@ INSTANTIATE_TEST_SUITE_P(Keys, SplashKey,
                                            SplashKeyCase{"Left", Qt::Key_Left, "", false},
                                            SplashKeyCase{"F1", Qt::Key_F1, "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Closed, the splash stays on the display a little longer, under the drill window (while a
+// compositor brings that in), but it holds no other window any more: the menu takes a click.
+// Held, the drill window lost such input, the focus the window manager gave it went back to
+// the splash, and a screen reader heard the menu announced twice once the splash went.
+TEST_F(SplashTest, ClosedButStillShownItHoldsNoOtherWindow)
+{
+    QElapsedTimer since_click;
+    QTimer::singleShot(0, [this, &since_click] {
+        splash = window(ScreenKind::frmSplash);
+        click(splash);
+        since_click.start();
+    });
+    drill->start_up();
+    // The menu is open; the closed splash goes only from the event loop.
+    ASSERT_FALSE(splash.isNull());
+    ASSERT_TRUE(splash->isVisible());
+    auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
+    ASSERT_NE(list, nullptr);
+    const int row = list->currentRow() + 2;
+    // A click on a row, through the window system, where Qt stops input to a window that
+    // a modal one holds.
+    QWidget* drill_window = list->window();
+    const QPoint at = list->viewport()->mapTo(drill_window, list->visualItemRect(list->item(row)).center());
+    // Stamped later than the change, however long that took (as the display's clock does).
+    QTest::lastMouseTimestamp += static_cast<int>(since_click.elapsed());
+    QTest::mouseClick(drill_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(list->currentRow(), row);
+    settle();
+    EXPECT_TRUE(splash.isNull() || !splash->isVisible());
+}
 
 TEST_F(SplashTest, TimerClosesItWithoutInput)
 {
