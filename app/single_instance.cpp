@@ -323,15 +323,19 @@ void bring_windows_to_front()
             visible << window;
         }
     }
+    // The modal splash, else the window that had the keyboard, else the newest: the
+    // one the pupil was using. A closed splash may still be on the display for a
+    // moment, under the drill window that replaced it; Qt lists it as modal until it
+    // hides, but it is modal no longer, and it is left where it is.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* closing = modal != nullptr && !modal->isModal() ? modal : nullptr;
+    if (closing != nullptr) {
+        visible.removeAll(closing);
+    }
     if (visible.isEmpty()) {
         return;
     }
-    // The modal splash, else the window that had the keyboard, else the
-    // newest: the one the pupil was using.
-    QWidget* front = QApplication::activeModalWidget();
-    if (front == nullptr || !front->isVisible()) {
-        front = QApplication::activeWindow();
-    }
+    QWidget* front = modal != closing && visible.contains(modal) ? modal : QApplication::activeWindow();
     if (front == nullptr || !visible.contains(front)) {
         front = visible.constLast();
     }

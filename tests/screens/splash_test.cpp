@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/app_icon.hpp"
+#include "app/single_instance.hpp"
 #include "screen_test_support.hpp"
 #include "screens/frm_splash.hpp"
 
@@ -144,6 +145,25 @@ TEST_F(SplashTest, ClosedButStillShownItHoldsNoOtherWindow)
     EXPECT_EQ(list->currentRow(), row);
     settle();
     EXPECT_TRUE(splash.isNull() || !splash->isVisible());
+}
+
+// A second start of the program brings the first to the front: while the closed splash
+// is still on the display, that is the drill window which replaced it, not the splash.
+TEST_F(SplashTest, SecondStartWhileTheClosedSplashIsStillShownBringsTheDrillWindow)
+{
+    QTimer::singleShot(0, [this] {
+        splash = window(ScreenKind::frmSplash);
+        click(splash);
+    });
+    drill->start_up();
+    ASSERT_FALSE(splash.isNull());
+    ASSERT_TRUE(splash->isVisible());
+    auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
+    ASSERT_NE(list, nullptr);
+    bring_windows_to_front();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), list->window());
+    settle();
 }
 
 TEST_F(SplashTest, TimerClosesItWithoutInput)
