@@ -419,14 +419,6 @@ DrillWindow* QtScreenHost::drill_window()
         frame_sync_->setParent(drill_window_);
         request_frame_extents(drill_window_);
         set_background_colour(drill_window_, drill_window_->palette().color(QPalette::Window).rgb());
-        // The splash going can leave Qt with no active window while the drill window keeps
-        // the keyboard (on xfwm4 at every start, through XWayland on GNOME now and then):
-        // Qt is put right at once.
-        connect(qApp, &QGuiApplication::focusWindowChanged, drill_window_, [this](QWindow* now) {
-            if (now == nullptr && drill_window_ != nullptr && drill_window_->isVisible()) {
-                repeat_focus_in_if_focused(drill_window_);
-            }
-        });
     }
     return drill_window_;
 }

@@ -151,30 +151,6 @@ void pass_keyboard_focus(QWidget* window)
     xcb_flush(connection);
 }
 
-bool repeat_focus_in_if_focused(QWidget* window)
-{
-    xcb_connection_t* connection = x11_connection();
-    if (connection == nullptr || !window->testAttribute(Qt::WA_WState_Created)) {
-        return false;
-    }
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const bool focused = reply != nullptr && reply->focus == id;
-    std::free(reply);
-    if (!focused) {
-        return false;
-    }
-    // xcb_send_event takes a 32-byte event.
-    xcb_focus_in_event_t event[2] = {};
-    event[0].response_type = XCB_FOCUS_IN;
-    event[0].detail = XCB_NOTIFY_DETAIL_NONLINEAR;
-    event[0].event = id;
-    event[0].mode = XCB_NOTIFY_MODE_NORMAL;
-    xcb_send_event(connection, 0, id, XCB_EVENT_MASK_FOCUS_CHANGE, reinterpret_cast<const char*>(event));
-    xcb_flush(connection);
-    return true;
-}
-
 bool compositor_running()
 {
     xcb_connection_t* connection = x11_connection();

@@ -36,16 +36,6 @@ void keep_out_of_task_bar(QWidget* window, bool mapped);
 // not what lay beneath it.
 void set_background_colour(QWidget* window, QRgb colour);
 
-// Qt's xcb platform can drop its active window some 100 ms after one of the program's
-// windows has been hidden and destroyed, with no focus event from the X server, while the
-// server still sends the keys to another window of the program (seen on xfwm4 and through
-// XWayland on GNOME when the splash goes after the drill window already had the keyboard).
-// Then nothing is active or focused for the accessibility tree, and a screen reader stays
-// silent. If the X input focus is on this window, Qt is told so again as the server would
-// tell it (a FocusIn event sent to the window itself); returns whether it was. Does nothing
-// on other platforms.
-bool repeat_focus_in_if_focused(QWidget* window);
-
 // Moves the keyboard focus to a mapped window of the program while another of its windows
 // has it, as a client may: window managers that guard against focus stealing may refuse
 // an application's request to activate its second window while its first is active.
