@@ -429,17 +429,30 @@ QString QSettingsStore::file_name(std::u16string_view application)
     // reads its file as soon as it is made.
     const QString probe =
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("soramina-folder-probe")).fileName();
-    const QString name = QFileInfo(probe).path() + u'/' + to_qstring(application) + QStringLiteral(".ini");
+    const QString folder = QFileInfo(probe).path();
+    const QString name = folder + u'/' + to_qstring(application) + QStringLiteral(".ini");
+    // A relative XDG_CONFIG_HOME counts as unset, as the base-directory rules
+    // say; Qt takes it relative to the current folder.
+    const QString config_home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const bool relative_config_home = !config_home.isEmpty() && !QDir::isAbsolutePath(config_home);
+    const bool from_relative =
+        relative_config_home && QDir::cleanPath(folder) == QDir::cleanPath(QDir::current().absoluteFilePath(config_home));
     // Without HOME Qt takes "/" for the home folder, which a pupil cannot write.
-    if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") &&
-        QDir::cleanPath(QFileInfo(name).path()) == QStringLiteral("/.config")) {
-        if (const passwd* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr &&
-                                                           account->pw_dir[0] == '/') {
-            return QDir::cleanPath(QFile::decodeName(account->pw_dir) + QStringLiteral("/.config/")) + u'/' +
-                   QFileInfo(name).fileName();
-        }
+    const bool without_home = qEnvironmentVariableIsEmpty("HOME") &&
+                              (config_home.isEmpty() || relative_config_home) &&
+                              QDir::cleanPath(folder) == QStringLiteral("/.config");
+    if (!from_relative && !without_home) {
+        return name;
     }
-    return name;
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        const passwd* account = ::getpwuid(::getuid());
+        if (account == nullptr || account->pw_dir == nullptr || account->pw_dir[0] != '/') {
+            return name;
+        }
+        home = QFile::decodeName(account->pw_dir);
+    }
+    return QDir::cleanPath(home + QStringLiteral("/.config/")) + u'/' + QFileInfo(name).fileName();
 }
 
 std::u16string QSettingsStore::get_setting(std::u16string_view application, std::u16string_view section,
