@@ -492,6 +492,107 @@ TEST_F(StoreProcessesTest, ASaveThatCannotGetTheLockFailsAndKeepsEveryRecord)
     }
 }
 
+// --- A disk too full for the new file -----------------------------------------
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+struct FileState {
+    QByteArray bytes;
+    timespec modified{};
+    ino_t inode = 0;
+    bool operator==(const FileState& other) const
+    {
+        return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && inode == other.inode;
+    }
+};
+
+FileState state_of(const QString& path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    return {file_bytes(path), status.st_mtim, status.st_ino};
+}
+
+// A teacher's file: a comment, records of both directions, notes of her own, CRLF
+// line ends; some 5 KB, as a file in use for a year is.
+QByteArray teachers_file()
+{
+    QByteArray file = "; 1年3組 出席番号12\r\n[rec_je]\r\n";
+    for (int lesson = 1; lesson <= 16; ++lesson) {
+        file += "pr" + QByteArray::number(lesson).rightJustified(2, '0') + "=\"" +
+                (lesson == 7 ? QByteArray(" 85:") : QByteArray("  5:100: 85: 90: 70:")) + "\"\r\n";
+    }
+    file += "\r\n[rec_ej]\r\npr01=\" 70:\"\r\n\r\n[notes]\r\n";
+    for (int i = 0; file.size() < 5400; ++i) {
+        file += "n" + QByteArray::number(i) + "=\"先生のメモ " + QByteArray::number(i) + "\"\r\n";
+    }
+    return file;
+}
+
+// Files this process may write grow no further than the limit: the new file is cut
+// short as on a full disk. The old file must stay as it was, byte for byte, and no
+// later read may write anything.
+TEST_F(StoreProcessesTest, ASaveCutShortByAFullDiskLeavesTheOldFileByteForByte)
+{
+    const QString ini = config_ + u'/' + ini_name;
+    const QByteArray before = teachers_file();
+    const qint64 new_size = before.size() + 4;  // " 60:" in front of lesson 7's " 85:"
+    struct Case {
+        const char* name;
+        qint64 limit;
+    };
+    const Case cases[] = {
+        {"one byte short", new_size - 1},
+        {"cut after 2 KB", 2048},
+        {"nothing can be written", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(ini);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(before), before.size());
+        }
+        const FileState old = state_of(ini);
+
+        auto writer = start_writer({QStringLiteral("--file-size-limit"), QString::number(c.limit), QStringLiteral("once"),
+                                    config_, QStringLiteral("je"), QStringLiteral("7"), QStringLiteral("60")});
+        ASSERT_TRUE(prints(*writer, "not saved"));
+        ASSERT_TRUE(ends_well(*writer));
+        const QString said = QString::fromUtf8(writer->readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("点数を保存できませんでした: ") + ini + QStringLiteral(": ") +
+                                  QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << said.toStdString();
+        EXPECT_TRUE(state_of(ini) == old) << "the file changed";
+        EXPECT_EQ(QDir(config_).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")), QStringList{})
+            << "the cut-short new file was left behind";
+
+        // Later reads, in another program and in this one, find the old record and
+        // write nothing.
+        auto reader = start_writer({QStringLiteral("read"), config_, QStringLiteral("rec_je"), QStringLiteral("pr07")});
+        ASSERT_TRUE(prints(*reader, "[ 85:]"));
+        ASSERT_TRUE(ends_well(*reader));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_);
+        EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 85:");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(state_of(ini) == old) << "a read rewrote the file";
+    }
+
+    // With room again the save goes through, changing that one line only.
+    auto writer = start_writer({QStringLiteral("once"), config_, QStringLiteral("je"), QStringLiteral("7"),
+                                QStringLiteral("60")});
+    ASSERT_TRUE(prints(*writer, "saved"));
+    ASSERT_TRUE(ends_well(*writer));
+    QByteArray expected = before;
+    expected.replace("pr07=\" 85:\"", "pr07=\" 60: 85:\"");
+    EXPECT_EQ(file_bytes(ini).toStdString(), expected.toStdString());
+}
+
 // --- Files and folders that are not the user's own ----------------------------
 
 // Runs program as the account nobody, as another user of the machine would, and
@@ -526,6 +627,28 @@ Owned owned(const QString& path)
     ::stat(QFile::encodeName(path).constData(), &status);
     QFile file(path);
     return {file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"), status.st_uid, status.st_ino};
+}
+
+// A link the user made to a settings file kept elsewhere (a folder of dotfiles, say)
+// stays a link, and the file it leads to takes the save.
+TEST_F(StoreProcessesTest, ALinkOfTheUsersOwnStaysALinkAndItsTargetIsSaved)
+{
+    const QString elsewhere = temp_.filePath(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString target = elsewhere + QStringLiteral("/soramina.ini");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("[rec_je]\npr01=\" 70:\"\n"), 21);
+    }
+    const QString link = config_ + u'/' + ini_name;
+    ASSERT_TRUE(QFile::link(target, link));
+    auto writer = start_writer({QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr02"),
+                                QStringLiteral(" 80:")});
+    ASSERT_TRUE(prints(*writer, "saved"));
+    ASSERT_TRUE(ends_well(*writer));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(file_bytes(target).toStdString(), "[rec_je]\npr01=\" 70:\"\npr02=\" 80:\"\n");
 }
 
 class OtherUsersTest : public StoreProcessesTest {
@@ -661,107 +784,6 @@ TEST_F(OtherUsersTest, RootDoesNotSaveIntoAPupilsFile)
             EXPECT_EQ(owned(ini).owner, nobody_);
         }
     }
-}
-
-// --- A disk too full for the new file -----------------------------------------
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-struct FileState {
-    QByteArray bytes;
-    timespec modified{};
-    ino_t inode = 0;
-    bool operator==(const FileState& other) const
-    {
-        return bytes == other.bytes && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec && inode == other.inode;
-    }
-};
-
-FileState state_of(const QString& path)
-{
-    struct stat status {};
-    ::stat(QFile::encodeName(path).constData(), &status);
-    return {file_bytes(path), status.st_mtim, status.st_ino};
-}
-
-// A teacher's file: a comment, records of both directions, notes of her own, CRLF
-// line ends; some 5 KB, as a file in use for a year is.
-QByteArray teachers_file()
-{
-    QByteArray file = "; 1年3組 出席番号12\r\n[rec_je]\r\n";
-    for (int lesson = 1; lesson <= 16; ++lesson) {
-        file += "pr" + QByteArray::number(lesson).rightJustified(2, '0') + "=\"" +
-                (lesson == 7 ? QByteArray(" 85:") : QByteArray("  5:100: 85: 90: 70:")) + "\"\r\n";
-    }
-    file += "\r\n[rec_ej]\r\npr01=\" 70:\"\r\n\r\n[notes]\r\n";
-    for (int i = 0; file.size() < 5400; ++i) {
-        file += "n" + QByteArray::number(i) + "=\"先生のメモ " + QByteArray::number(i) + "\"\r\n";
-    }
-    return file;
-}
-
-// Files this process may write grow no further than the limit: the new file is cut
-// short as on a full disk. The old file must stay as it was, byte for byte, and no
-// later read may write anything.
-TEST_F(StoreProcessesTest, ASaveCutShortByAFullDiskLeavesTheOldFileByteForByte)
-{
-    const QString ini = config_ + u'/' + ini_name;
-    const QByteArray before = teachers_file();
-    const qint64 new_size = before.size() + 4;  // " 60:" in front of lesson 7's " 85:"
-    struct Case {
-        const char* name;
-        qint64 limit;
-    };
-    const Case cases[] = {
-        {"one byte short", new_size - 1},
-        {"cut after 2 KB", 2048},
-        {"nothing can be written", 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        {
-            QFile file(ini);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(file.write(before), before.size());
-        }
-        const FileState old = state_of(ini);
-
-        auto writer = start_writer({QStringLiteral("--file-size-limit"), QString::number(c.limit), QStringLiteral("once"),
-                                    config_, QStringLiteral("je"), QStringLiteral("7"), QStringLiteral("60")});
-        ASSERT_TRUE(prints(*writer, "not saved"));
-        ASSERT_TRUE(ends_well(*writer));
-        const QString said = QString::fromUtf8(writer->readAllStandardError());
-        EXPECT_TRUE(said.contains(QStringLiteral("点数を保存できませんでした: ") + ini + QStringLiteral(": ") +
-                                  QString::fromLocal8Bit(std::strerror(EFBIG))))
-            << said.toStdString();
-        EXPECT_TRUE(state_of(ini) == old) << "the file changed";
-        EXPECT_EQ(QDir(config_).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")), QStringList{})
-            << "the cut-short new file was left behind";
-
-        // Later reads, in another program and in this one, find the old record and
-        // write nothing.
-        auto reader = start_writer({QStringLiteral("read"), config_, QStringLiteral("rec_je"), QStringLiteral("pr07")});
-        ASSERT_TRUE(prints(*reader, "[ 85:]"));
-        ASSERT_TRUE(ends_well(*reader));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_);
-        EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 85:");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_TRUE(state_of(ini) == old) << "a read rewrote the file";
-    }
-
-    // With room again the save goes through, changing that one line only.
-    auto writer = start_writer({QStringLiteral("once"), config_, QStringLiteral("je"), QStringLiteral("7"),
-                                QStringLiteral("60")});
-    ASSERT_TRUE(prints(*writer, "saved"));
-    ASSERT_TRUE(ends_well(*writer));
-    QByteArray expected = before;
-    expected.replace("pr07=\" 85:\"", "pr07=\" 60: 85:\"");
-    EXPECT_EQ(file_bytes(ini).toStdString(), expected.toStdString());
 }
 
 // With neither HOME nor XDG_CONFIG_HOME set, Qt puts the file under "/", which a
