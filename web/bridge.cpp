@@ -36,6 +36,7 @@ EM_JS(char*, page_store_get, (const char* key), {
 });
 EM_JS(int, page_store_save, (const char* key, const char* value),
       { return Module.page.storeSave(UTF8ToString(key), UTF8ToString(value)) ? 1 : 0; });
+EM_JS(int, page_store_usable, (), { return Module.page.storeUsable() ? 1 : 0; });
 EM_JS(char*, page_speech_reason, (), {
     var value = Module.page.speechReason();
     var size = lengthBytesUTF8(value) + 1;
@@ -356,13 +357,18 @@ private:
 
     void open_menu()
     {
+        // Said on the first menu only, before the first lesson: the results screen
+        // tells of every score lost after that.
+        bool tell_store_unavailable = false;
         if (!menu_created_) {
             // Once per program run, when the menu is first created.
             menu_created_ = true;
             drill_.state().lesson_no = 1;
+            tell_store_unavailable = page_store_usable() == 0;
         }
         const DrillState& state = drill_.state();
         Json json;
+        json.text("storeNotice", tell_store_unavailable ? store_unavailable_text : u"");
         json.text("caption", u"メニュー : " + catalogue().product_info.title);
         json.text("subtitle", catalogue().product_info.subtitle);
         json.flag("check", state.check_each == -1).number("direction", state.direction == 0 ? 0 : 1);

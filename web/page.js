@@ -310,6 +310,7 @@
       $(data.direction === 0 ? 'menu-option1' : 'menu-option2').checked = true;
       showWindow(win);
       list.focus();
+      if (data.storeNotice) say(data.storeNotice);
     } else if (kind === QUESTION) {
       // The focus moves first, while the layout is still clean, so it forces no layout of
       // the new texts; the ten buttons are kept and only what changed is written.
@@ -391,6 +392,20 @@
     try {
       localStorage.setItem(PREFIX + key, value);
       return localStorage.getItem(PREFIX + key) === value;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // Whether anything can be kept at all: a profile that refuses storage throws at
+  // the first touch of localStorage, or takes nothing.
+  function storeUsable() {
+    try {
+      const key = PREFIX + 'probe';
+      localStorage.setItem(key, '1');
+      const kept = localStorage.getItem(key) === '1';
+      localStorage.removeItem(key);
+      return kept;
     } catch (e) {
       return false;
     }
@@ -479,7 +494,7 @@
     }
   }
   performance.mark('engine-asked');
-  const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
+  const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, storeUsable, speechReason, speechLoading, speak, speechStop };
   const settings = { page };
   if (self.soraminaWasm) {
     // Takes the module compiled since the page's head; should that have failed (a server

@@ -27,9 +27,10 @@ let server;
 before(async () => { server = await serve(root); });
 after(async () => { await server.close(); });
 
-// Runs body with a fresh browser; a failure saves what the page showed.
-async function journey(name, body, options = {}) {
-  const browser = await launch();
+// Runs body with a fresh browser (launched with browserOptions); a failure saves what
+// the page showed.
+async function journey(name, body, options = {}, browserOptions = {}) {
+  const browser = await launch(browserOptions);
   const page = browser.context.pages()[0] || (await browser.context.newPage());
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -495,3 +496,40 @@ test('splash timer and pronunciation: an English voice says the respelt word; wi
     assert.equal((await question(page)).number, 4);
     assert.equal(await page.evaluate(() => window.__said.at(-1)[0]), '(cancel)', 'moving on cuts the word off');
   }));
+
+// A locked-down profile: every site's cookies and storage blocked, so that the first
+// touch of localStorage throws. The first menu says, before any lesson, that no score
+// can be kept; it says so once, and the results still tell of each score lost.
+test('storage refused by the profile: the first menu says so once, before the first lesson', { timeout: JOURNEY_MS }, () =>
+  journey('storage-refused', async (page) => {
+    const notice = 'このブラウザーでは点数を保存できません。先生に知らせてください。';
+    await startAtMenu(page, 'click');
+    assert.equal(await page.evaluate(() => { try { return typeof localStorage.length; } catch (e) { return e.name; } }),
+      'SecurityError', 'the profile refuses storage');
+    assert.equal(await text(page, '#menu-store-notice'), notice);
+    await page.waitForFunction((n) => document.getElementById('announce').textContent === n, notice);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-list');
+    await expectAxeClean(page, 'the menu with storage refused');
+    for (const size of [{ width: 1366, height: 768 }, { width: 360, height: 640 }]) {
+      await page.setViewportSize(size);
+      await page.waitForFunction((w) => window.innerWidth === w, size.width);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+      const box = await page.$eval('#screen1', (w) => w.getBoundingClientRect().toJSON());
+      assert.ok(box.left >= 0 && box.right <= size.width + 0.5, `menu fits ${size.width} wide: ${JSON.stringify(box)}`);
+    }
+    await page.setViewportSize({ width: 1366, height: 768 });
+
+    // Lesson 8, five words, all right: a score that qualifies, and cannot be kept.
+    await page.click('#row7');
+    await page.click('#menu-select');
+    for (let n = 1; n <= lessons[8].length; n++) {
+      const q = await question(page);
+      await page.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="saveFailure"]'), '点数を保存できませんでした。先生に知らせてください。');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.equal(await text(page, '#menu-store-notice'), '', 'said once only');
+    assert.ok(!(await page.isVisible('#menu-store-notice')));
+  }, {}, { preferences: { profile: { default_content_setting_values: { cookies: 2 } } } }));
