@@ -437,6 +437,51 @@ test('scores: import and export of the INI file, a failed save told and nothing 
   }));
 
 
+test('scores only as earned: after a review with nothing left to ask, no button stores a score', { timeout: JOURNEY_MS }, () =>
+  journey('scores-as-earned', async (page) => {
+    await startAtMenu(page, 'click');
+    const results = async (scoreLine, verdict) => {
+      await shown(page, 'screen4');
+      await page.waitForFunction((s) => document.querySelector('#screen4 [data-field="scoreLine"]').textContent === s, scoreLine);
+      assert.equal(await text(page, '#screen4 [data-field="verdict"]'), verdict);
+    };
+    const answer = async (right) => {
+      const q = await question(page);
+      const k = rightChoice(8, 'je', q);
+      await page.click('#choice' + (right ? k : wrongChoice(q, k)));
+    };
+    // Lesson 8, first run with one wrong answer: 80, stored.
+    await page.click('#row7');
+    await page.click('#menu-select');
+    for (const right of [false, true, true, true, true]) await answer(right);
+    await results('得点：　80 点', '合格です！');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:');
+    // The review of the one wrong answer: 100, not stored.
+    await page.click('#results-review');
+    await answer(true);
+    await results('得点：　100 点', '合格です！');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:');
+    // Nothing left to ask; then 再挑戦 before an answer, 中止, and the empty review again.
+    await page.click('#results-review');
+    await results('得点：　', 'すべて正解しています。');
+    await page.click('#results-retry');
+    assert.equal((await question(page)).number, 1);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after 再挑戦');
+    await page.click('#question-abort');
+    await results('得点：　0 点', '不合格です！');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after an abort');
+    await page.click('#results-review');
+    await results('得点：　', 'すべて正解しています。');
+    // 間違いのみ once more, then メニューへ.
+    await page.click('#results-review');
+    await results('得点：　', 'すべて正解しています。');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after a second empty review');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after メニューへ');
+    assert.match(await rowText(page, 7), /->  80:\s*$/);
+  }));
+
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
 // "a", which is said as "uh"; stops on that word's answer screen.
 async function answerUpToTheArticle(page) {
