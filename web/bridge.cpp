@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "content/pronunciation.hpp"
 #include "engine/drill.hpp"
@@ -518,16 +519,21 @@ EMSCRIPTEN_KEEPALIVE const char* sm_export_scores()
         soramina::web::to_utf8(soramina::web::export_score_file(host->store(), host->drill().state().catalogue));
     return soramina::web::returned.c_str();
 }
-// Returns records saved * 1000 + records whose save failed; -1 while a drill is on.
-EMSCRIPTEN_KEEPALIVE int sm_import_scores(const char* file)
+// The file's bytes with their length: a NUL in it is a character like any other.
+// Returns what the page tells the teacher.
+EMSCRIPTEN_KEEPALIVE const char* sm_import_scores(const char* file, int length)
 {
+    // A file chosen on the menu may arrive once a lesson has begun: it waits for the menu.
     if (!host->is_open(soramina::ScreenKind::Menu2)) {
-        return -1;
+        soramina::web::returned = soramina::web::to_utf8(soramina::web::import_during_lesson_text);
+        return soramina::web::returned.c_str();
     }
-    const auto outcome = soramina::web::import_score_file(host->store(), host->drill().state().catalogue,
-                                                          soramina::web::from_utf8(file));
+    const auto outcome =
+        soramina::web::import_score_file(host->store(), host->drill().state().catalogue,
+                                         soramina::web::from_utf8(std::string_view(file, static_cast<std::size_t>(length))));
     host->refresh_menu();  // the list shows what was read
-    return (outcome.records - outcome.failed) * 1000 + outcome.failed;
+    soramina::web::returned = soramina::web::to_utf8(soramina::web::import_message(outcome));
+    return soramina::web::returned.c_str();
 }
 
 }  // extern "C"

@@ -453,16 +453,13 @@
     e.target.value = '';
     if (!file) return;
     const text = await file.text();
-    const size = engine.lengthBytesUTF8(text) + 1;
-    const p = engine._malloc(size);
-    engine.stringToUTF8(text, p, size);
-    const outcome = engine._sm_import_scores(p);
+    // The bytes go with their length, so a NUL in the file cuts nothing short.
+    const length = engine.lengthBytesUTF8(text);
+    const p = engine._malloc(length + 1);
+    engine.stringToUTF8(text, p, length + 1);
+    const message = engine.UTF8ToString(engine._sm_import_scores(p, length));
     engine._free(p);
-    if (outcome < 0) return;
-    const saved = Math.floor(outcome / 1000), failed = outcome % 1000;
-    status.textContent = failed > 0
-      ? '得点記録を ' + saved + ' 件読み込みました。' + failed + ' 件は保存できませんでした。'
-      : saved > 0 ? '得点記録を ' + saved + ' 件読み込みました。' : 'このファイルには得点記録がありません。';
+    status.textContent = message;
   });
 
   // ---- start ------------------------------------------------------------------

@@ -357,7 +357,7 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     const desktopFile = '[General]\nfoo=bar\n\n[rec_je]\npr03=" 60:  5:100: 85: 90:"\npr99=" 10:"\n\n[rec_ej]\npr16=100:\n[other]\npr01=" 50:"\n';
     await page.setInputFiles('#scores-file', { name: 'kavora_vexotazu.ini', mimeType: 'text/plain', buffer: Buffer.from(desktopFile) });
     await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '');
-    assert.equal(await text(page, '#teacher-status'), '得点記録を 2 件読み込みました。');
+    assert.equal(await text(page, '#teacher-status'), '得点記録を 2 件読み込みました。pr01～pr16 でないキー 1 件は読み飛ばしました（6 行目 [rec_je] pr99）。');
     assert.match(await rowText(page, 2), /->  60:  5:100: 85: 90:$/);
     assert.equal(await stored(page, 'rec_je', 'pr12'), own);
     assert.equal(await stored(page, 'rec_ej', 'pr01'), null);
@@ -480,6 +480,67 @@ test('scores only as earned: after a review with nothing left to ask, no button 
     await shown(page, 'screen1');
     assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after メニューへ');
     assert.match(await rowText(page, 7), /->  80:\s*$/);
+  }));
+
+test('score file import: only records the program could have written, NUL bytes read through, never during a lesson; 選択 with no row chosen', { timeout: JOURNEY_MS }, () =>
+  journey('import-checks', async (page) => {
+    await startAtMenu(page, 'click');
+    const key = (k) => 'soramina/kavora_vexotazu/rec_je/' + k;
+    await page.evaluate((k) => localStorage.setItem(k, ' 80:'), key('pr12'));
+    let imports = 0;
+    const importFile = async (body) => {
+      await page.evaluate(() => { document.getElementById('teacher-status').textContent = ''; });
+      await page.setInputFiles('#scores-file', { name: `scores${++imports}.ini`, mimeType: 'text/plain', buffer: Buffer.from(body) });
+      await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '');
+      return text(page, '#teacher-status');
+    };
+
+    // Values the program could not have written are refused, named; the 80 stays.
+    const bad = '[rec_je]\npr12="<img src=x onerror=window.ran=1>"\npr01="garbage"\npr02="101:"\npr03=" 85"\npr04=" 70:"\n';
+    assert.equal(await importFile(bad), '得点記録を 1 件読み込みました。得点記録の形でない 4 件は読み込まず、元の記録を残しました' +
+      '（2 行目 [rec_je] pr12、3 行目 [rec_je] pr01、4 行目 [rec_je] pr02、5 行目 [rec_je] pr03）。');
+    for (const [k, v] of [['pr12', ' 80:'], ['pr01', null], ['pr02', null], ['pr03', null], ['pr04', ' 70:']]) {
+      assert.equal(await stored(page, 'rec_je', k), v, k);
+    }
+    assert.match(await rowText(page, 11), /->  80:\s*$/);
+    assert.equal(await page.$$eval('img', (imgs) => imgs.filter((i) => i.getAttribute('src') === 'x').length), 0);
+    assert.equal(await page.evaluate(() => window.ran), undefined);
+
+    // A NUL in an early comment and between records hides nothing.
+    const withNul = Buffer.from('; exported\0 by a tool\n[rec_je]\npr05=" 90:"\n\0\npr06="100: 60:"\n');
+    assert.equal(await importFile(withNul), '得点記録を 2 件読み込みました。');
+    assert.equal(await stored(page, 'rec_je', 'pr05'), ' 90:');
+    assert.equal(await stored(page, 'rec_je', 'pr06'), '100: 60:');
+
+    // Saves that fail are told, not counted as read.
+    await page.evaluate(() => {
+      window.realSetItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+    });
+    assert.equal(await importFile('[rec_je]\npr07=" 50:"\npr08=" 40:"\n'), '得点記録を 0 件読み込みました。2 件は保存できませんでした。');
+    await page.evaluate(() => { Storage.prototype.setItem = window.realSetItem; });
+    assert.equal(await stored(page, 'rec_je', 'pr07'), null);
+
+    // A file that arrives while a lesson is on waits for the menu: nothing is read.
+    await page.click('#row11');
+    await page.click('#menu-select');
+    await question(page);
+    assert.equal(await importFile('[rec_je]\npr12=" 10:"\n'), 'レッスン中は得点記録を読み込めません。メニューで読み込んでください。');
+    assert.equal(await stored(page, 'rec_je', 'pr12'), ' 80:');
+    await page.click('#question-abort');
+    await shown(page, 'screen4');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.match(await rowText(page, 11), /->  80:\s*$/);
+
+    // After a change of direction no row is chosen: 選択 starts nothing.
+    await page.click('#menu-option2');
+    await page.click('#menu-select');
+    assert.ok(await page.isVisible('#screen1'), 'the menu stays');
+    assert.ok(await page.isHidden(QUESTION) && await page.isHidden(RESULTS), 'no lesson started');
+    await page.click('#row2');
+    await page.click('#menu-select');
+    await question(page);
   }));
 
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
