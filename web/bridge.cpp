@@ -501,6 +501,7 @@ EMSCRIPTEN_KEEPALIVE void sm_menu_list_left() { host->menu_list_left(); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_direction(int direction) { host->menu_direction(direction); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_check(int ticked) { host->menu_check(ticked != 0); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_exit() { host->end_program(); }
+EMSCRIPTEN_KEEPALIVE void sm_menu_refresh() { host->refresh_menu(); }
 EMSCRIPTEN_KEEPALIVE void sm_choose(int k) { host->choose(k); }
 EMSCRIPTEN_KEEPALIVE void sm_abort() { host->abort(); }
 EMSCRIPTEN_KEEPALIVE void sm_next() { host->next(); }

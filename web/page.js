@@ -189,6 +189,10 @@
   $('menu-option1').addEventListener('change', (e) => { if (e.target.checked) engine._sm_menu_direction(0); });
   $('menu-option2').addEventListener('change', (e) => { if (e.target.checked) engine._sm_menu_direction(1); });
   $('menu-check1').addEventListener('change', (e) => engine._sm_menu_check(e.target.checked ? 1 : 0));
+  // A tab brought back to the front shows what other tabs have stored meanwhile.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible' && engine && current === screens[MENU]) engine._sm_menu_refresh();
+  });
 
   function listKey(e) {
     const n = rows.length;

@@ -543,6 +543,38 @@ test('score file import: only records the program could have written, NUL bytes 
     await question(page);
   }));
 
+test('a tab brought back to the front shows the scores another tab stored meanwhile', { timeout: JOURNEY_MS }, () =>
+  journey('tab-back', async (page, context) => {
+    await startAtMenu(page, 'click');
+    await page.click('#row4');  // the pupil's place in the list
+    assert.match(await rowText(page, 7), /->\s*$/);
+
+    // Another tab of the same browser: lesson 8, every answer right.
+    const other = await context.newPage();
+    await startAtMenu(other, 'click');
+    await other.click('#row7');
+    await other.click('#menu-select');
+    for (let n = 1; n <= 5; n++) {
+      const q = await question(other);
+      await other.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(other, 'screen4');
+    assert.equal(await stored(other, 'rec_je', 'pr08'), '100:');
+    await other.close();
+
+    // Headless Chromium keeps every tab visible: the first tab is sent to the back and
+    // brought to the front again as a tab switch does it, by its visibility and the event.
+    assert.match(await rowText(page, 7), /->\s*$/, 'the menu is only read again when the tab comes back');
+    await page.evaluate(async () => {
+      for (const state of ['hidden', 'visible']) {
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }
+    });
+    assert.match(await rowText(page, 7), /-> 100:\s*$/);
+    assert.equal(await selectedRow(page), 4, 'the pupil keeps the row chosen');
+  }));
+
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
 // "a", which is said as "uh"; stops on that word's answer screen.
 async function answerUpToTheArticle(page) {
