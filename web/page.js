@@ -259,8 +259,10 @@
   // Keyboard order: the ten choices from the top, then "中止".
   screens[QUESTION].querySelector('.client').appendChild($('question-abort'));
   $('question-abort').addEventListener('click', () => engine._sm_abort());
-  screens[QUESTION].addEventListener('keydown', (e) => {
-    if (e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
+  // Heard on the whole page, as the desktop's window hears every key: a click on the
+  // question's text leaves the focus on the page, not on the screen.
+  document.addEventListener('keydown', (e) => {
+    if (current !== screens[QUESTION] || e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
     const k = /^[0-9]$/.test(e.key) ? (e.key === '0' ? 10 : Number(e.key)) : 0;
     if (k) { e.preventDefault(); engine._sm_choose(k); }
   });

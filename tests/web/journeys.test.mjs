@@ -575,6 +575,31 @@ test('a tab brought back to the front shows the scores another tab stored meanwh
     assert.equal(await selectedRow(page), 4, 'the pupil keeps the row chosen');
   }));
 
+test('number keys 1 to 9 and 0 answer with the ten choices, wherever the focus is on the page', { timeout: JOURNEY_MS }, () =>
+  journey('number-keys', async (page) => {
+    await startAtMenu(page, 'click');
+    await page.click('#row7');
+    await page.click('#menu-select');
+    // Questions 1 to 4: the right choice's key, after a click on the question's text
+    // (which leaves the focus on the page) or with the focus on a choice or 中止.
+    const focus = ['#question-label', '#choice1', '#question-abort', '#question-label'];
+    for (let n = 1; n <= 4; n++) {
+      const q = await question(page);
+      assert.equal(q.number, n);
+      if (focus[n - 1] === '#question-label') await page.click('#question-label');
+      else await page.focus(focus[n - 1]);
+      await page.keyboard.press(String(rightChoice(8, 'je', q) % 10));
+    }
+    // Question 5: 0 is the tenth choice, empty in a lesson of five words.
+    assert.equal((await question(page)).number, 5);
+    await page.click('#question-label');
+    await page.keyboard.press('0');
+    await shown(page, 'screen4');
+    const lines = await logLines(page);
+    assert.deepEqual(lines.slice(1).map((l) => l.text.at(-1)), ['○', '○', '○', '○', '×']);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:');
+  }));
+
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
 // "a", which is said as "uh"; stops on that word's answer screen.
 async function answerUpToTheArticle(page) {
