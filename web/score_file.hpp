@@ -21,7 +21,7 @@ struct ImportedLine {
 };
 
 struct ImportOutcome {
-    int records = 0;  // score records found in the file and saved, one per section and key
+    int records = 0;  // score records taken from the file, one per section and key
     int failed = 0;   // of those, records whose save failed
     std::vector<ImportedLine> refused;   // values no record of this program looks like
     std::vector<ImportedLine> skipped;   // keys other than pr01..pr16 in a record section
