@@ -18,6 +18,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -430,6 +431,41 @@ TEST_F(StoreProcessesTest, LockFilesLeftByProgramsKilledWhileTakingTheTurnDoNotS
     ASSERT_TRUE(ends_well(*writer));
     Snapshot expected = before;
     expected.values[record_key(u"je", 2)] = " 70: 85:";
+    EXPECT_EQ(read_back().values, expected.values);
+}
+
+// QSettings' lock file left by a program of an earlier version that died in the middle
+// of a save: no live program holds it, so the save removes it at once, however fresh it
+// looks. Here something keeps touching it (a backup or sync tool, say), so that it never
+// grows old enough for a takeover by age: the save must not wait for that.
+TEST_F(StoreProcessesTest, ALockNoLiveProgramHoldsIsRemovedHoweverFreshItLooks)
+{
+    save_bystanders();
+    save_here(u"rec_je", u"pr02", u" 85:");
+    const Snapshot before = read_back();
+    const QByteArray lock = QFile::encodeName(config_ + u'/' + ini_name + QStringLiteral(".lock"));
+    {
+        QFile empty(QFile::decodeName(lock));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<bool> touching = true;
+    std::thread toucher([&] {
+        for (int i = 0; i < 200 && !stop; ++i) {
+            ::utimensat(AT_FDCWD, lock.constData(), nullptr, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        touching = false;
+    });
+
+    within_seconds(30, "the save behind the lock that looks fresh", [&] { save_score_here(2, u"je", 60); });
+    const bool still_touching = touching;
+    stop = true;
+    toucher.join();
+
+    EXPECT_TRUE(still_touching) << "the save waited until the lock file was left alone";
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 2)] = " 60: 85:";
     EXPECT_EQ(read_back().values, expected.values);
 }
 
