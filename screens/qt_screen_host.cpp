@@ -476,10 +476,10 @@ void QtScreenHost::show_page(ScreenWindow* page)
     window->setWindowTitle(page->windowTitle());
     place_drill_window(page);
     page->show();
-    if (focus != nullptr && page->isAncestorOf(focus)) {
+    // Every page chooses its control while it loads; the page itself never takes the focus.
+    Q_ASSERT(focus != nullptr && page->isAncestorOf(focus));
+    if (focus != nullptr) {
         focus->setFocus(Qt::OtherFocusReason);
-    } else {
-        page->setFocus(Qt::OtherFocusReason);
     }
     if (active && QAccessible::isActive()) {
         // Entered again once the leaving has been told, with the focus inside, as a window

@@ -393,11 +393,11 @@
   function storeGet(key) {
     try { return localStorage.getItem(PREFIX + key); } catch (e) { return null; }
   }
-  // True only when the value is there to read back; a failed write leaves the old one.
+  // A write that cannot be stored throws (full, or storage turned off) and leaves the old value.
   function storeSave(key, value) {
     try {
       localStorage.setItem(PREFIX + key, value);
-      return localStorage.getItem(PREFIX + key) === value;
+      return true;
     } catch (e) {
       return false;
     }

@@ -18,9 +18,11 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "content/lesson_catalogue.hpp"
 #include "engine/score.hpp"
@@ -431,6 +434,41 @@ TEST_F(StoreProcessesTest, LockFilesLeftByProgramsKilledWhileTakingTheTurnDoNotS
     EXPECT_EQ(read_back().values, expected.values);
 }
 
+// QSettings' lock file left by a program of an earlier version that died in the middle
+// of a save: no live program holds it, so the save removes it at once, however fresh it
+// looks. Here something keeps touching it (a backup or sync tool, say), so that it never
+// grows old enough for a takeover by age: the save must not wait for that.
+TEST_F(StoreProcessesTest, ALockNoLiveProgramHoldsIsRemovedHoweverFreshItLooks)
+{
+    save_bystanders();
+    save_here(u"rec_je", u"pr02", u" 85:");
+    const Snapshot before = read_back();
+    const QByteArray lock = QFile::encodeName(config_ + u'/' + ini_name + QStringLiteral(".lock"));
+    {
+        QFile empty(QFile::decodeName(lock));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<bool> touching = true;
+    std::thread toucher([&] {
+        for (int i = 0; i < 200 && !stop; ++i) {
+            ::utimensat(AT_FDCWD, lock.constData(), nullptr, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        touching = false;
+    });
+
+    within_seconds(30, "the save behind the lock that looks fresh", [&] { save_score_here(2, u"je", 60); });
+    const bool still_touching = touching;
+    stop = true;
+    toucher.join();
+
+    EXPECT_TRUE(still_touching) << "the save waited until the lock file was left alone";
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 2)] = " 60: 85:";
+    EXPECT_EQ(read_back().values, expected.values);
+}
+
 // --- A lock that is never given back ----------------------------------------
 
 struct LockObstacle {
@@ -490,6 +528,159 @@ TEST_F(StoreProcessesTest, ASaveThatCannotGetTheLockFailsAndKeepsEveryRecord)
         expected.values[record_key(u"je", 2)] = " 70: 85:";
         EXPECT_EQ(read_back().values, expected.values);
     }
+}
+
+// --- A lock that keeps changing hands ------------------------------------------
+
+// Other programs that keep taking the turn one after another never leave it free
+// for long, yet none of them is stuck: the save waits for as long as that goes
+// on, beyond the wait for a lock that stands still, and then saves.
+TEST_F(StoreProcessesTest, ASaveWaitsForALockThatKeepsChangingHands)
+{
+    save_bystanders();
+    save_here(u"rec_je", u"pr02", u" 85:");
+    const Snapshot before = read_back();
+    constexpr int handing_over_ms = QSettingsStore::lock_wait_ms + 2000;
+    auto holders = start_writer({QStringLiteral("hand-over"), config_ + u'/' + ini_name + QStringLiteral(".turn"),
+                                 QString::number(handing_over_ms)});
+    ASSERT_TRUE(prints(*holders, "held"));
+
+    const auto start = std::chrono::steady_clock::now();
+    within_seconds(30, "the save behind the lock changing hands", [&] { save_score_here(2, u"je", 60); });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(prints(*holders, "given back"));
+    ASSERT_TRUE(ends_well(*holders));
+
+    // It really waited behind the holders, past the wait for a stuck lock.
+    EXPECT_GE(waited, std::chrono::milliseconds(QSettingsStore::lock_wait_ms + 1000));
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 2)] = " 60: 85:";
+    EXPECT_EQ(read_back().values, expected.values);
+}
+
+// --- What reaches the disk, and in which order ---------------------------------
+
+// What a save did to the disk, as the preloaded disk_shim saw it.
+struct DiskLog {
+    std::vector<std::string> lines;
+    std::string said;   // the writer's stderr
+    bool saved = false;
+};
+
+class DiskOrder : public StoreProcessesTest {
+protected:
+    // Saves value at rec_je/pr07 from a store_writer that has disk_shim between it
+    // and the config folder; damage, when given, is the text whose writes it damages.
+    DiskLog save_watched(const QString& value, const QString& damage = {})
+    {
+        const QString folder = QFileInfo(config_).canonicalFilePath();
+        const QString log = temp_.filePath(QStringLiteral("disk%1.log").arg(++logs_));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISK_SHIM_PATH));
+        environment.insert(QStringLiteral("SORAMINA_DISK_FOLDER"), folder);
+        environment.insert(QStringLiteral("SORAMINA_DISK_LOG"), log);
+        if (!damage.isEmpty()) {
+            environment.insert(QStringLiteral("SORAMINA_DISK_DAMAGE"), damage);
+        }
+#ifdef SORAMINA_SANITIZED_BUILD
+        // The shim comes before the sanitizer's runtime in the list of libraries.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+        auto writer = start_writer({QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr07"), value},
+                                   environment);
+        DiskLog result;
+        EXPECT_TRUE(writer->waitForFinished(30000));
+        const QByteArray printed = writer->readAllStandardOutput().trimmed();
+        result.saved = printed == "saved";
+        result.said = writer->readAllStandardError().toStdString();
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.isEmpty()) {
+                    result.lines.push_back(line.toStdString());
+                }
+            }
+        }
+        return result;
+    }
+
+    int logs_ = 0;
+};
+
+// A power cut can come at any moment. The file put in the settings file's place must
+// have its data on the disk before the rename (else the renamed file can come back
+// empty: every record lost), and the folder must be synced after it (else the old
+// file can come back, and the pupil's new score with it is lost).
+TEST_F(DiskOrder, TheNewFileIsSyncedBeforeItTakesTheOldOnesPlaceAndTheFolderAfter)
+{
+    const QString ini = QFileInfo(config_).canonicalFilePath() + u'/' + ini_name;
+    for (const bool file_there : {true, false}) {
+        SCOPED_TRACE(file_there ? "over an old file" : "the first save");
+        if (file_there) {
+            save_here(u"rec_je", u"pr07", u" 85:");
+        } else {
+            QFile::remove(ini);
+        }
+        const DiskLog log = save_watched(QStringLiteral(" 60: 85:"));
+        ASSERT_TRUE(log.saved) << log.said;
+
+        const std::string renamed = " " + ini.toStdString();
+        const auto rename = std::find_if(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+            return line.rfind("rename ", 0) == 0 && line.size() > renamed.size() &&
+                   line.compare(line.size() - renamed.size(), renamed.size(), renamed) == 0;
+        });
+        ASSERT_NE(rename, log.lines.end()) << "no file was renamed onto the settings file";
+        const std::string inode = rename->substr(7, rename->size() - 7 - renamed.size());
+
+        // After the new file's last write, a sync of it (or of everything) before the rename.
+        bool written = false, synced = false;
+        for (auto line = log.lines.begin(); line != rename; ++line) {
+            if (*line == "write " + inode) {
+                written = true;
+                synced = false;
+            } else if (*line == "sync " + inode || *line == "sync-all") {
+                synced = true;
+            }
+        }
+        EXPECT_TRUE(written) << "the renamed file was never written";
+        EXPECT_TRUE(synced) << "the new file's data was not synced before the rename";
+        const std::string folder_sync = "sync-folder " + QFileInfo(config_).canonicalFilePath().toStdString();
+        EXPECT_TRUE(std::any_of(rename, log.lines.end(),
+                                [&](const std::string& line) { return line == folder_sync || line == "sync-all"; }))
+            << "the folder was not synced after the rename";
+        EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 60: 85:");
+    }
+}
+
+// A disk or driver that damages what it is given while reporting success: the save
+// reads the new file back before it puts it in place, and finding it damaged leaves
+// the old file as it was and says the score was not saved.
+TEST_F(DiskOrder, ADamagedNewFileNeverTakesTheOldOnesPlace)
+{
+    const QString ini = config_ + u'/' + ini_name;
+    save_bystanders();
+    save_here(u"rec_je", u"pr07", u" 85:");
+    const QByteArray before = [&] {
+        QFile file(ini);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const DiskLog log = save_watched(QStringLiteral(" 61: 85:"), QStringLiteral("61:"));
+    EXPECT_FALSE(log.saved);
+    EXPECT_NE(log.said.find("点数を保存できませんでした: " + ini.toStdString() + ": " + std::strerror(EIO)),
+              std::string::npos)
+        << log.said;
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), before.toStdString());
+    EXPECT_EQ(QDir(config_).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")), QStringList{})
+        << "the damaged new file was left behind";
+
+    // On a sound disk the same save goes through.
+    const DiskLog sound = save_watched(QStringLiteral(" 61: 85:"));
+    EXPECT_TRUE(sound.saved) << sound.said;
+    EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 61: 85:");
 }
 
 // --- A disk too full for the new file -----------------------------------------

@@ -30,6 +30,12 @@
 //     Takes the lock file as the store's saves take theirs, prints "held" and
 //     keeps it until killed, for a test that stops it while it holds the lock.
 //
+//   store_writer hand-over <lock-file> <milliseconds>
+//     Holds the lock file as hold does, prints "held", and every 250 ms puts a new
+//     holding in its place (a new lock file, locked, renamed over the old one), as
+//     programs that take turns at it would, only without a moment in which it is
+//     free; after the milliseconds it gives the lock back and prints "given back".
+//
 // Score number i is the one score_sequence.hpp gives.
 //
 // Options:
@@ -57,6 +63,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +72,7 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QString>
+#include <QSysInfo>
 
 #include <chrono>
 #include <cstdarg>
@@ -209,6 +217,56 @@ private:
     bool armed_ = false;
 };
 
+// A lock file as QLockFile writes one (process id, program name, host name), locked
+// as QLockFile locks it; the descriptor, or -1.
+int new_holding(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    const std::string contents = std::to_string(::getpid()) + '\n' +
+                                 std::filesystem::read_symlink("/proc/self/exe").filename().string() + '\n' +
+                                 QSysInfo::machineHostName().toStdString() + '\n';
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()) ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd, F_SETLK, &whole) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int hand_over(const std::string& lock, std::chrono::milliseconds length)
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    int held = new_holding(lock);
+    if (held < 0) {
+        std::perror("hand-over: the first holding");
+        return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const std::string next = lock + ".next";
+        const int fd = new_holding(next);
+        if (fd < 0 || ::rename(next.c_str(), lock.c_str()) != 0) {
+            std::perror("hand-over: the next holding");
+            return 1;
+        }
+        ::close(held);
+        held = fd;
+    }
+    ::unlink(lock.c_str());
+    ::close(held);
+    std::puts("given back");
+    std::fflush(stdout);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr,
@@ -220,7 +278,8 @@ int usage()
                  "       | set <config> <section> <key> <value>\n"
                  "       | read <config> <section> <key>\n"
                  "       | where\n"
-                 "       | hold <lock-file>\n");
+                 "       | hold <lock-file>\n"
+                 "       | hand-over <lock-file> <milliseconds>\n");
     return 2;
 }
 
@@ -271,6 +330,9 @@ int main(int argc, char** argv)
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
+    }
+    if (mode == "hand-over" && left == 3) {
+        return hand_over(argv[at + 1], std::chrono::milliseconds(std::stol(argv[at + 2])));
     }
     if (mode == "where" && left == 1) {
         LessonCatalogue catalogue;

@@ -696,3 +696,37 @@ test('storage refused by the profile: the first menu says so once, before the fi
     assert.equal(await text(page, '#menu-store-notice'), '', 'said once only');
     assert.ok(!(await page.isVisible('#menu-store-notice')));
   }, {}, { preferences: { profile: { default_content_setting_values: { cookies: 2 } } } }));
+
+test('a double click on an answer counts once, its second press after the next question is up', { timeout: JOURNEY_MS }, () =>
+  journey('double-click', async (page) => {
+    await startAtMenu(page, 'click');
+    await page.click('#row7');
+    await page.click('#menu-select');
+    // Without the answer screen the next question comes up at once, its choices where the
+    // last one's were: the second click of the pair falls on the same place.
+    const q1 = await question(page);
+    assert.equal(q1.number, 1);
+    // The second press some 150 ms after the first, as a pupil's double click comes: by
+    // then the next question is on the screen.
+    const box = await page.locator('#choice' + rightChoice(8, 'je', q1)).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down({ clickCount: 1 });
+    await page.mouse.up({ clickCount: 1 });
+    await page.waitForFunction(() => /^問題2:/.test(document.getElementById('question-label').innerText));
+    await page.waitForTimeout(150);
+    await page.mouse.down({ clickCount: 2 });
+    await page.mouse.up({ clickCount: 2 });
+    await page.waitForTimeout(300);
+    const q2 = await question(page);
+    assert.equal(q2.number, 2, 'the double click answered one question');
+    // A click after the pair is a new answer; the rest by single clicks.
+    for (let n = 2; n <= 5; n++) {
+      const q = await question(page);
+      assert.equal(q.number, n);
+      await page.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(page, 'screen4');
+    assert.equal((await logLines(page)).length, 6);
+    assert.deepEqual((await logLines(page)).slice(1).map((l) => l.text.at(-1)), ['○', '○', '○', '○', '○']);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), '100:');
+  }));

@@ -181,6 +181,18 @@ TEST_F(ScoreFileTest, ImportKeepsEveryRecordTheFileDoesNotMentionAndSkipsWhatIsN
     EXPECT_EQ(store_.values.size(), 4u);
 }
 
+// Windows Notepad begins a UTF-8 file with a byte-order mark, right before the first
+// section's name, and with CRLF line ends.
+TEST_F(ScoreFileTest, ImportOfAFileThatBeginsWithAByteOrderMarkKeepsItsFirstSection)
+{
+    const auto outcome = web::import_score_file(store_, catalogue_,
+                                                u"\uFEFF[rec_ej]\r\npr02=\" 50:\"\r\n\r\n[rec_je]\r\npr03=\" 60:\"\r\n");
+    EXPECT_EQ(outcome.records, 2);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(value(u"rec_ej", u"pr02"), u" 50:");
+    EXPECT_EQ(value(u"rec_je", u"pr03"), u" 60:");
+}
+
 TEST_F(ScoreFileTest, ImportCountsFailedSavesAndTheStoreKeepsItsRecords)
 {
     put(u"rec_je", u"pr03", u" 90:");
