@@ -520,6 +520,7 @@ void Reader::build_catalogue()
     LessonCatalogue& catalogue = book_.catalogue;
     init_product_info(catalogue);
     catalogue.product_info.subtitle = book_.title;
+    catalogue.product_info.edition_code = word_book_edition_code(book_.title);
     catalogue.lesson_count = static_cast<std::int16_t>(lessons_.size());
     catalogue.lesson_titles.clear();
     book_.lessons.clear();
@@ -595,6 +596,23 @@ int WordBook::word_count() const
         total += lesson.word_count;
     }
     return total;
+}
+
+std::u16string word_book_edition_code(std::u16string_view title)
+{
+    // FNV-1a over the title's UTF-16 units, low byte first.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char16_t c : title) {
+        for (const unsigned byte : {static_cast<unsigned>(c & 0xFF), static_cast<unsigned>(c >> 8)}) {
+            hash ^= byte;
+            hash *= 0x100000001b3ULL;
+        }
+    }
+    std::u16string code = u"tazu-book-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        code.push_back(u"0123456789abcdef"[(hash >> shift) & 0xF]);
+    }
+    return code;
 }
 
 WordBook read_word_book(std::string_view bytes, std::u16string_view file_stem)
