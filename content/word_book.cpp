@@ -191,7 +191,12 @@ void Reader::read_header_line(std::u16string_view line_text)
         return;
     }
     const std::u16string name = lower_ascii(trim(line_text.substr(0, colon)));
-    const std::u16string_view value = trim(line_text.substr(colon + 1));
+    std::u16string_view value = line_text.substr(colon + 1);
+    // A spreadsheet saves the line as a row: the empty cells after it come as separators.
+    while (!value.empty() && (is_blank(value.back()) || value.back() == u',' || value.back() == u';')) {
+        value.remove_suffix(1);
+    }
+    value = trim(value);
     if (name == u"title" || name == u"書名") {
         title_ = std::u16string(value);
         title_line_ = line_;
@@ -380,7 +385,8 @@ std::optional<std::u16string> Reader::clean_cell(const Row& row, int column)
             }
             had_break = true;
         } else {
-            joined.push_back(c);
+            // A tab inside quotes would break the result log's columns.
+            joined.push_back(c == u'\t' ? u' ' : c);
         }
     }
     std::u16string out(trim(joined));
