@@ -36,6 +36,7 @@ TEST_F(BookMenuTest, TheChoiceOfBookStandsWhereTheSubtitleStands)
     EXPECT_FALSE(label1->isVisible());
     EXPECT_EQ(books->geometry(), label1->geometry());
     EXPECT_EQ(books->accessibleName(), QStringLiteral("単語帳"));
+    EXPECT_EQ(books->accessibleDescription(), QStringLiteral("単語帳"));
     ASSERT_EQ(books->count(), 3);
     EXPECT_EQ(books->itemText(0), QStringLiteral("教科書「Corvane」１年 上"));
     EXPECT_EQ(books->itemText(1), QStringLiteral("<b>夏</b>の単語"));  // as written, never as markup
