@@ -179,7 +179,9 @@ void Menu2::choose_volume(int index)
     memory_.cursor_index = 0;
     show_volume();
     set_list();
-    sync_selection();
+    // The first lesson is selected, so Enter starts it, but not made the list's current row:
+    // the list would tell the screen reader it had the focus, which stays on the choice.
+    list1_->selectionModel()->select(list1_->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 void Menu2::move_focus(bool forward)
@@ -290,7 +292,9 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
     if (key->key() == Qt::Key_Space && watched != list1_) {
         return false;
     }
-    // The choice of book takes the keys that move through its titles or open its list.
+    // The keys that move through the books open the list of books, where each title is
+    // said as the pupil moves to it and Enter chooses it: a closed box changing its title
+    // in place is not spoken by the screen reader.
     if (watched == combo1_ && combo1_ != nullptr) {
         switch (key->key()) {
         case Qt::Key_Up:
@@ -300,7 +304,8 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Home:
         case Qt::Key_End:
         case Qt::Key_F4:
-            return false;
+            combo1_->showPopup();
+            return true;
         default:
             break;
         }

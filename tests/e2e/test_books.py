@@ -9,7 +9,7 @@ import re
 
 import pytest
 
-from harness import MENU, QUESTION, RESULTS, norm, text_of, wait_until
+from harness import MENU, norm, showing, text_of, wait_until
 
 # Excel's "CSV" on Japanese Windows: code page 932, CR LF.
 BOOK_TITLE = "英語クラブ"
@@ -87,11 +87,18 @@ def test_installed_book_is_chosen_drilled_and_remembered(launch, fresh_home, sys
     assert len(lesson_rows(program, menu)) == 16
     assert "broken.csv: 文字コードが読み取れません" in program.stderr_path.read_text(encoding="utf-8")
 
-    # Tab to the choice of book, Down to the book: its two lessons replace the sixteen.
+    # Tab to the choice of book, Down opens its list, Down and Enter choose the book: its two
+    # lessons replace the sixteen.
     focus_on(program, menu, "combo box", "the choice of book")
     program.key("Down")
+    wait_until(lambda: any(a.getRoleName() in ("list item", "menu item") and a.name == BOOK_TITLE
+                           and showing(a) for a in program.descendants(program.app())), 5, "the list of books")
+    program.key("Down", "Return")
     wait_until(lambda: len(lesson_rows(program, menu)) == 2, 5, "the book's two lessons on the menu")
     wait_until(lambda: book_choice(program, menu).name == BOOK_TITLE, 5, "the book's title spoken by the choice")
+    focused = program.focused(menu)
+    assert focused is not None and focused.getRoleName() == "combo box", \
+        f"the focus left the choice of book for {focused and (focused.getRoleName(), focused.name)}"
     assert "第2課" in lesson_rows(program, menu)[1].name
     assert BOOK_TITLE in (menu.description or "") + " ".join(
         (w.description or "") for w in program.windows()), "the book's title is not spoken with the menu"

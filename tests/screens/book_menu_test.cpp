@@ -54,15 +54,23 @@ TEST_F(BookMenuTest, TheKeyboardChoosesABookWhoseLessonsAreDrilledAndRemembered)
     key(list(), Qt::Key_Tab);
     key(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), books);
+    // Down opens the list of books; Down again and Enter choose the first book.
     key(books, Qt::Key_Down);
     settle();
+    ASSERT_TRUE(books->view()->isVisible());
+    EXPECT_EQ(drill->chosen_volume(), 0u);
+    key(books->view(), Qt::Key_Down);
+    key(books->view(), Qt::Key_Return, QStringLiteral("\r"));
+    settle();
+    EXPECT_FALSE(books->view()->isVisible());
     EXPECT_EQ(drill->chosen_volume(), 1u);
     EXPECT_EQ(books->currentIndex(), 1);
     EXPECT_EQ(label(ScreenKind::Menu2, "Label1")->text(), QStringLiteral("<b>夏</b>の単語"));
     EXPECT_EQ(window(ScreenKind::Menu2)->spoken_description(), QStringLiteral("<b>夏</b>の単語 得点は新しい順"));
     ASSERT_EQ(list()->count(), 2);
     EXPECT_EQ(list()->item(1)->text(), qstr(format_list_line(u"・ 2.　U2", u"")));
-    EXPECT_EQ(list()->currentRow(), 0);
+    ASSERT_EQ(list()->selectedItems().size(), 1);
+    EXPECT_EQ(list()->row(list()->selectedItems().front()), 0);
     // Kept in a file of its own; the built-in volume's file is not made.
     EXPECT_EQ(store.get_setting(chosen_volume_application(), chosen_volume_section, chosen_volume_key),
               word_book_edition_code(u"<b>夏</b>の単語"));
@@ -70,12 +78,6 @@ TEST_F(BookMenuTest, TheKeyboardChoosesABookWhoseLessonsAreDrilledAndRemembered)
     EXPECT_FALSE(QFile::exists(ini(QStringLiteral("kavora_vexotazu"))));
 
     // Other keys still belong to the list: Enter starts the lesson selected there.
-    key(books, Qt::Key_Down);
-    settle();
-    ASSERT_EQ(drill->chosen_volume(), 2u);
-    key(books, Qt::Key_Up);
-    settle();
-    ASSERT_EQ(drill->chosen_volume(), 1u);
     list()->setCurrentRow(1);
     key(books, Qt::Key_Return, QStringLiteral("\r"));
     settle();
