@@ -4,7 +4,6 @@ and the built-in volume's file stays byte for byte; the choice is there at the n
 `soramina FILE` opens that book; with a broken file it says why and the built-in volume
 still works."""
 
-import os
 import re
 
 import pytest
