@@ -39,23 +39,6 @@ std::string utf16be_bom(std::string_view utf8)
     return out;
 }
 
-// Through glibc's own converter, so the test does not share the reader's table.
-std::string cp932(std::string_view utf8)
-{
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string in(utf8);
-    std::string out(in.size() * 2 + 8, '\0');
-    char* in_p = in.data();
-    char* out_p = out.data();
-    std::size_t in_left = in.size();
-    std::size_t out_left = out.size();
-    EXPECT_NE(iconv(cd, &in_p, &in_left, &out_p, &out_left), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    out.resize(out.size() - out_left);
-    return out;
-}
-
 std::vector<std::string> report(const WordBook& book, std::string_view file = "f.csv")
 {
     std::vector<std::string> lines;
@@ -106,12 +89,17 @@ void expect_lesson(const WordBook& book, std::size_t index, std::string_view tit
 // Files as the tools teachers use save them.
 TEST(WordBookRealFiles, ExcelCsvOnJapaneseWindowsIsCp932WithCrLf)
 {
-    const std::string bytes = cp932("課,英語,日本語,読み,,\r\n"
-                                    "Lesson 1,dog,犬,ドッグ,,\r\n"
-                                    "Lesson 1,cat,猫(ネコ),キャット,,\r\n"
-                                    "Lesson 2,not,～でない,ノット,,\r\n"
-                                    ",,,,,\r\n"
-                                    "Lesson 1,ｶﾀｶﾅ,半角,,,\r\n");
+    // As saved (glibc iconv -f UTF-8 -t CP932 of the rows in the comments), so that the
+    // test also runs where no CP932 converter exists (the WebAssembly build):
+    // 課,英語,日本語,読み,, / Lesson 1,dog,犬,ドッグ,, / Lesson 1,cat,猫(ネコ),キャット,, /
+    // Lesson 2,not,～でない,ノット,, / ,,,,, / Lesson 1,ｶﾀｶﾅ,半角,,,
+    const std::string bytes =
+        "\x89\xDB,\x89p\x8C\xEA,\x93\xFA\x96{\x8C\xEA,\x93\xC7\x82\xDD,,\r\n"
+        "Lesson 1,dog,\x8C\xA2,\x83h\x83" "b\x83O,,\r\n"
+        "Lesson 1,cat,\x94L(\x83l\x83R),\x83L\x83\x83\x83" "b\x83g,,\r\n"
+        "Lesson 2,not,\x81`\x82\xC5\x82\xC8\x82\xA2,\x83m\x83" "b\x83g,,\r\n"
+        ",,,,,\r\n"
+        "Lesson 1,\xB6\xC0\xB6\xC5,\x94\xBC\x8Ap,,,\r\n";
     const WordBook book = read_word_book(bytes, u"unit1");
     EXPECT_EQ(book.encoding, TextEncoding::cp932);
     EXPECT_EQ(report(book), std::vector<std::string>{"f.csv: 単語帳「unit1」 2課 4語"});
@@ -286,6 +274,9 @@ TEST(WordBookReport, AHashLineAfterTheFirstRowIsARow)
 // The checked-in table is glibc's CP932, pair by pair (private-use codes left out).
 TEST(Cp932Table, AgreesWithIconvForEveryDoubleBytePair)
 {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "no CP932 converter in the WebAssembly C library; the native run compares";
+#endif
     iconv_t cd = iconv_open("UTF-16LE", "CP932");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
     int mapped = 0;
