@@ -266,13 +266,23 @@ ResultsView Drill::results_view() const
     return view;
 }
 
+std::optional<ScoreToStore> Drill::score_to_store(std::int16_t score) const
+{
+    if (!score_qualifies(state_.drill_mode, state_.run_complete)) {
+        return std::nullopt;
+    }
+    return ScoreToStore{state_.catalogue.product_info, state_.lesson_no, state_.direction, score};
+}
+
+bool Drill::store_score(const ScoreToStore& entry)
+{
+    return save_score(store_, entry.volume, entry.lesson_no, direction_suffix(entry.direction), entry.score);
+}
+
 bool Drill::store_score_if_qualifies(std::int16_t score)
 {
-    if (score_qualifies(state_.drill_mode, state_.run_complete)) {
-        return save_score(store_, state_.catalogue.product_info, state_.lesson_no,
-                          direction_suffix(state_.direction), score);
-    }
-    return true;
+    const std::optional<ScoreToStore> entry = score_to_store(score);
+    return !entry || store_score(*entry);
 }
 
 std::vector<std::u16string> Drill::read_score_history(std::int16_t direction)

@@ -40,8 +40,21 @@ struct ResultsView {
     std::u16string log_text;  // header line, CR LF, then the result lines
 };
 
+// A score the results screen keeps, with the record it belongs to, fixed when the
+// screen opens: what the pupil does next cannot change whether or where it goes.
+struct ScoreToStore {
+    ProductInfo volume;  // whose records: the built-in volume's or a book's
+    std::int16_t lesson_no = 0;
+    std::int16_t direction = 0;
+    std::int16_t score = 0;
+};
+
 // Told on the results screen when a score that had to be kept could not be saved.
 inline constexpr std::u16string_view score_not_saved_text = u"点数を保存できませんでした。先生に知らせてください。";
+
+// Told on the first menu, before any lesson, where the store cannot keep anything
+// at all (a browser that refuses its storage).
+inline constexpr std::u16string_view store_unavailable_text = u"このブラウザーでは点数を保存できません。先生に知らせてください。";
 
 // The drill engine: owns the state, opens and closes screens through the host,
 // keeps scores in the store. Screens call its operations from their handlers and
@@ -84,8 +97,13 @@ public:
     ChoiceRecord make_choices();
     AnswerView answer_view() const;
     ResultsView results_view() const;
-    // Stores score when the run qualifies; the results screen calls it last in its
-    // opening work, after it has filled in the score and the log. False only when a
+    // The results screen's opening work decides, from the run just ended, what it keeps:
+    // the entry for its score, or nothing (a review, an abort). A host that writes later
+    // holds on to this answer rather than asking again once the state has moved on.
+    std::optional<ScoreToStore> score_to_store(std::int16_t score) const;
+    // Writes what score_to_store gave. False when the store could not save it.
+    [[nodiscard]] bool store_score(const ScoreToStore& entry);
+    // Both at once, for a host that writes while the screen opens. False only when a
     // qualifying score could not be saved.
     [[nodiscard]] bool store_score_if_qualifies(std::int16_t score);
     // Menu rows for a direction, read afresh from the store: the records, then the lines.

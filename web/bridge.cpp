@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "content/pronunciation.hpp"
 #include "engine/drill.hpp"
@@ -36,6 +37,7 @@ EM_JS(char*, page_store_get, (const char* key), {
 });
 EM_JS(int, page_store_save, (const char* key, const char* value),
       { return Module.page.storeSave(UTF8ToString(key), UTF8ToString(value)) ? 1 : 0; });
+EM_JS(int, page_store_usable, (), { return Module.page.storeUsable() ? 1 : 0; });
 EM_JS(char*, page_speech_reason, (), {
     var value = Module.page.speechReason();
     var size = lengthBytesUTF8(value) + 1;
@@ -356,13 +358,18 @@ private:
 
     void open_menu()
     {
+        // Said on the first menu only, before the first lesson: the results screen
+        // tells of every score lost after that.
+        bool tell_store_unavailable = false;
         if (!menu_created_) {
             // Once per program run, when the menu is first created.
             menu_created_ = true;
             drill_.state().lesson_no = 1;
+            tell_store_unavailable = page_store_usable() == 0;
         }
         const DrillState& state = drill_.state();
         Json json;
+        json.text("storeNotice", tell_store_unavailable ? store_unavailable_text : u"");
         json.text("caption", u"メニュー : " + catalogue().product_info.title);
         json.text("subtitle", catalogue().product_info.subtitle);
         json.flag("check", state.check_each == -1).number("direction", state.direction == 0 ? 0 : 1);
@@ -500,6 +507,7 @@ EMSCRIPTEN_KEEPALIVE void sm_menu_list_left() { host->menu_list_left(); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_direction(int direction) { host->menu_direction(direction); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_check(int ticked) { host->menu_check(ticked != 0); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_exit() { host->end_program(); }
+EMSCRIPTEN_KEEPALIVE void sm_menu_refresh() { host->refresh_menu(); }
 EMSCRIPTEN_KEEPALIVE void sm_choose(int k) { host->choose(k); }
 EMSCRIPTEN_KEEPALIVE void sm_abort() { host->abort(); }
 EMSCRIPTEN_KEEPALIVE void sm_next() { host->next(); }
@@ -518,16 +526,21 @@ EMSCRIPTEN_KEEPALIVE const char* sm_export_scores()
         soramina::web::to_utf8(soramina::web::export_score_file(host->store(), host->drill().state().catalogue));
     return soramina::web::returned.c_str();
 }
-// Returns records saved * 1000 + records whose save failed; -1 while a drill is on.
-EMSCRIPTEN_KEEPALIVE int sm_import_scores(const char* file)
+// The file's bytes with their length: a NUL in it is a character like any other.
+// Returns what the page tells the teacher.
+EMSCRIPTEN_KEEPALIVE const char* sm_import_scores(const char* file, int length)
 {
+    // A file chosen on the menu may arrive once a lesson has begun: it waits for the menu.
     if (!host->is_open(soramina::ScreenKind::Menu2)) {
-        return -1;
+        soramina::web::returned = soramina::web::to_utf8(soramina::web::import_during_lesson_text);
+        return soramina::web::returned.c_str();
     }
-    const auto outcome = soramina::web::import_score_file(host->store(), host->drill().state().catalogue,
-                                                          soramina::web::from_utf8(file));
+    const auto outcome =
+        soramina::web::import_score_file(host->store(), host->drill().state().catalogue,
+                                         soramina::web::from_utf8(std::string_view(file, static_cast<std::size_t>(length))));
     host->refresh_menu();  // the list shows what was read
-    return (outcome.records - outcome.failed) * 1000 + outcome.failed;
+    soramina::web::returned = soramina::web::to_utf8(soramina::web::import_message(outcome));
+    return soramina::web::returned.c_str();
 }
 
 }  // extern "C"

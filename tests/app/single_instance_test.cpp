@@ -261,6 +261,29 @@ TEST_F(SingleInstanceTest, PrivateFolderThatIsNotOursIsNotUsed)
     }
 }
 
+// A relative XDG_RUNTIME_DIR counts as unset: the lock goes nowhere near a folder
+// of that name under the current folder, even one fit to hold it.
+TEST_F(SingleInstanceTest, RelativeRuntimeFolderIsNotUsed)
+{
+    ASSERT_TRUE(folder_.isValid());
+    ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("rel/run")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.filePath(QStringLiteral("rel/run"))).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.filePath(QStringLiteral("rel"))).constData(), 0700), 0);
+    const QString was_current = QDir::currentPath();
+    const QByteArray was_set = qgetenv("XDG_RUNTIME_DIR");
+    const bool had = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+    qputenv("XDG_RUNTIME_DIR", "rel/run");
+    const QString chosen = SingleInstance::runtime_folder();
+    QDir::setCurrent(was_current);
+    if (had) {
+        qputenv("XDG_RUNTIME_DIR", was_set);
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
+}
+
 }  // namespace
 }  // namespace soramina
 

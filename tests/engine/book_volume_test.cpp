@@ -110,6 +110,23 @@ TEST_F(Volumes, AChosenBookIsDrilledAndKeepsItsScoresApart)
     EXPECT_EQ(s.words.answer_list[0], u"pretty");
 }
 
+TEST_F(Volumes, AScoreWrittenLaterGoesToTheVolumeItWasEarnedIn)
+{
+    const std::vector<WordBook> books = two_books();
+    Run run(store);
+    run.host.write_later = true;
+    run.drill.offer_books(books);
+    run.drill.start_up();
+    ASSERT_TRUE(run.drill.choose_volume(1));
+    drill_lesson(run, 1, 0);
+    ASSERT_TRUE(run.host.results);
+    // Whatever changes the volume before the write, the score is the book's.
+    ASSERT_TRUE(run.drill.choose_volume(0));
+    run.host.run_pending_write();
+    EXPECT_EQ(store.get_setting(settings_application(books[0].catalogue.product_info), u"rec_je", u"pr01"), u"100:");
+    EXPECT_EQ(store.get_setting(u"kavora_vexotazu", u"rec_je", u"pr01"), u"");
+}
+
 TEST_F(Volumes, TheChoiceIsRememberedByTitleAcrossRunsAndCorrections)
 {
     {

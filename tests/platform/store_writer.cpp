@@ -47,6 +47,10 @@
 //   --as-user <name>
 //     When started as root, runs as that account instead (its user and group),
 //     so that permission bits hold.
+//   --stop-after-creating <suffix>
+//     Once the process has created a file whose name ends in suffix, it prints
+//     "stopped" and does nothing more, for a test that kills it right there:
+//     with a lock file made and nothing written into it yet.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -63,12 +67,14 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "content/lesson_catalogue.hpp"
@@ -80,6 +86,7 @@ namespace {
 
 bool whole_second_clock = false;
 std::string pause_go_file;
+std::string stop_suffix;
 
 bool wait_for(const std::string& path)
 {
@@ -107,6 +114,57 @@ extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, 
         buffer->stx_mtime.tv_nsec = 0;
     }
     return result;
+}
+
+// Qt makes its lock files through open (open64 on most builds); these stand in
+// for the C library's to stop where --stop-after-creating asks.
+extern "C" int stopping_open(const char* path, int flags, ...) __asm__("open");
+extern "C" int stopping_open64(const char* path, int flags, ...) __asm__("open64");
+
+namespace {
+
+using Open = int (*)(const char*, int, ...);
+
+int open_then_maybe_stop(Open real, const char* path, int flags, mode_t mode)
+{
+    const int fd = real(path, flags, mode);
+    const std::string_view name(path);
+    if (fd >= 0 && (flags & O_CREAT) != 0 && !stop_suffix.empty() && name.size() >= stop_suffix.size() &&
+        name.substr(name.size() - stop_suffix.size()) == stop_suffix) {
+        constexpr char line[] = "stopped\n";
+        (void)!::write(STDOUT_FILENO, line, sizeof line - 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    return fd;
+}
+
+mode_t mode_argument(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" int stopping_open(const char* path, int flags, ...)
+{
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_then_maybe_stop(real, path, flags, mode);
+}
+
+extern "C" int stopping_open64(const char* path, int flags, ...)
+{
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_then_maybe_stop(real, path, flags, mode);
 }
 
 namespace {
@@ -155,7 +213,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: store_writer [--whole-second-clock] [--pause-after-first-read <go-file>]\n"
-                 "         [--file-size-limit <bytes>] [--as-user <name>]\n"
+                 "         [--file-size-limit <bytes>] [--as-user <name>] [--stop-after-creating <suffix>]\n"
                  "         race <config> <suffix> <lesson> <first> <count> <go-file>\n"
                  "       | loop <config> <suffix> <lesson> <first> <count>\n"
                  "       | once <config> <suffix> <lesson> <first>\n"
@@ -183,6 +241,8 @@ int main(int argc, char** argv)
                 std::perror("setrlimit");
                 return 2;
             }
+        } else if (std::strcmp(argv[at], "--stop-after-creating") == 0 && at + 1 < argc) {
+            stop_suffix = argv[++at];
         } else if (std::strcmp(argv[at], "--as-user") == 0 && at + 1 < argc) {
             const passwd* account = ::getpwnam(argv[++at]);
             if (account == nullptr) {

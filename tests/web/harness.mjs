@@ -48,9 +48,14 @@ export async function serve(root, { extraRoutes = {} } = {}) {
   return { url: `http://127.0.0.1:${port}/`, log, close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }) };
 }
 
-// A fresh headless Chromium with a profile of its own.
-export async function launch(options = {}) {
+// A fresh headless Chromium with a profile of its own; preferences, when given, are
+// the profile's settings as Chromium keeps them (its Default/Preferences file).
+export async function launch({ preferences, ...options } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'soramina-chromium-'));
+  if (preferences) {
+    fs.mkdirSync(path.join(profile, 'Default'));
+    fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(preferences));
+  }
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
