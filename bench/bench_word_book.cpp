@@ -91,9 +91,18 @@ void read_and_check(benchmark::State& state, const std::string& bytes)
     benchmark::DoNotOptimize(lines);
 }
 
-void BM_WordBook99x99Utf8Csv(benchmark::State& state) { read_and_check(state, utf8(largest_book(u','))); }
-void BM_WordBook99x99Cp932Csv(benchmark::State& state) { read_and_check(state, cp932(largest_book(u','))); }
-void BM_WordBook99x99Utf16Tabs(benchmark::State& state) { read_and_check(state, utf16le(largest_book(u'\t'))); }
+void BM_WordBook99x99Utf8Csv(benchmark::State& state)
+{
+    read_and_check(state, utf8(largest_book(u',')));
+}
+void BM_WordBook99x99Cp932Csv(benchmark::State& state)
+{
+    read_and_check(state, cp932(largest_book(u',')));
+}
+void BM_WordBook99x99Utf16Tabs(benchmark::State& state)
+{
+    read_and_check(state, utf16le(largest_book(u'\t')));
+}
 
 BENCHMARK(BM_WordBook99x99Utf8Csv)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_WordBook99x99Cp932Csv)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);

@@ -194,15 +194,11 @@ std::u16string_view encoding_name(TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::utf8:
-    case TextEncoding::utf8_bom:
-        return u"UTF-8";
+    case TextEncoding::utf8_bom: return u"UTF-8";
     case TextEncoding::utf16le:
-    case TextEncoding::utf16be:
-        return u"UTF-16";
-    case TextEncoding::cp932:
-        return u"Shift_JIS";
-    case TextEncoding::none:
-        break;
+    case TextEncoding::utf16be: return u"UTF-16";
+    case TextEncoding::cp932: return u"Shift_JIS";
+    case TextEncoding::none: break;
     }
     return u"";
 }

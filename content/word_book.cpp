@@ -364,7 +364,8 @@ bool Reader::detect_header(const Row& row)
         const std::u16string name = lower_ascii(trim(row.cells[i]));
         for (int kind = 0; kind < column_kinds; ++kind) {
             const auto& names = column_names[static_cast<std::size_t>(kind)];
-            if (found[static_cast<std::size_t>(kind)] < 0 && std::find(names.begin(), names.end(), name) != names.end()) {
+            if (found[static_cast<std::size_t>(kind)] < 0 &&
+                std::find(names.begin(), names.end(), name) != names.end()) {
                 found[static_cast<std::size_t>(kind)] = static_cast<int>(i);
                 break;
             }
@@ -466,8 +467,8 @@ void Reader::add_row(const Row& row)
 {
     if (!has_header_ && !told_extra_columns_) {
         for (std::size_t i = static_cast<std::size_t>(columns_[reading_col]) + 1; i < row.cells.size(); ++i) {
-            const bool ignored =
-                std::find(ignored_columns_.begin(), ignored_columns_.end(), static_cast<int>(i)) != ignored_columns_.end();
+            const bool ignored = std::find(ignored_columns_.begin(), ignored_columns_.end(), static_cast<int>(i)) !=
+                                 ignored_columns_.end();
             if (!ignored && !trim(row.cells[i]).empty()) {
                 problem(row.line, false, u"見出しの行がないので、英語・日本語・読みの3列より後は読みません");
                 told_extra_columns_ = true;
@@ -547,8 +548,8 @@ void Reader::find_duplicates()
 {
     for (const Lesson& lesson : lessons_) {
         for (const int column : {english_col, japanese_col}) {
-            const std::vector<std::u16string>& texts =
-                column == english_col ? lesson.words.answer_list : lesson.words.prompt_list;
+            const std::vector<std::u16string>& texts = column == english_col ? lesson.words.answer_list
+                                                                             : lesson.words.prompt_list;
             std::vector<std::size_t> order(texts.size());
             for (std::size_t i = 0; i < order.size(); ++i) {
                 order[i] = i;
@@ -606,8 +607,8 @@ void Reader::read(std::string_view bytes)
     std::size_t pos = read_header_lines(0);
     set_title();
     const char16_t separator = separator_.value_or(separator_of_first_row(pos));
-    labels_ = {std::u16string(default_labels[0]), std::u16string(default_labels[1]),
-               std::u16string(default_labels[2]), std::u16string(default_labels[3])};
+    labels_ = {std::u16string(default_labels[0]), std::u16string(default_labels[1]), std::u16string(default_labels[2]),
+               std::u16string(default_labels[3])};
     // Empty rows are no rows.
     Row row;
     const auto next_filled_row = [&] {
@@ -636,8 +637,8 @@ void Reader::read(std::string_view bytes)
         add_row(row);
     }
     find_duplicates();
-    if (lessons_.empty() && std::none_of(book_.problems.begin(), book_.problems.end(),
-                                         [](const WordBookProblem& p) { return p.fatal; })) {
+    if (lessons_.empty() &&
+        std::none_of(book_.problems.begin(), book_.problems.end(), [](const WordBookProblem& p) { return p.fatal; })) {
         problem(0, true, u"単語がありません");
     }
     build_catalogue();

@@ -13,8 +13,8 @@ namespace soramina {
 // Limits that keep every screen's layout as it is with the built-in volume.
 inline constexpr std::size_t word_book_max_bytes = 1024 * 1024;
 inline constexpr int word_book_max_lessons = 99;
-inline constexpr int word_book_max_words = 99;          // in one lesson
-inline constexpr std::size_t word_book_cell_chars = 16;  // the result log's field width
+inline constexpr int word_book_max_words = 99;                  // in one lesson
+inline constexpr std::size_t word_book_cell_chars = 16;         // the result log's field width
 inline constexpr std::size_t word_book_title_bytes = 36;        // subtitle + lesson title fit the results heading
 inline constexpr std::size_t word_book_lesson_name_bytes = 23;  // "・ 1.　" + name fits the menu's 30-byte column
 

@@ -93,13 +93,15 @@ TEST(WordBookRealFiles, ExcelCsvOnJapaneseWindowsIsCp932WithCrLf)
     // test also runs where no CP932 converter exists (the WebAssembly build):
     // 課,英語,日本語,読み,, / Lesson 1,dog,犬,ドッグ,, / Lesson 1,cat,猫(ネコ),キャット,, /
     // Lesson 2,not,～でない,ノット,, / ,,,,, / Lesson 1,ｶﾀｶﾅ,半角,,,
-    const std::string bytes =
-        "\x89\xDB,\x89p\x8C\xEA,\x93\xFA\x96{\x8C\xEA,\x93\xC7\x82\xDD,,\r\n"
-        "Lesson 1,dog,\x8C\xA2,\x83h\x83" "b\x83O,,\r\n"
-        "Lesson 1,cat,\x94L(\x83l\x83R),\x83L\x83\x83\x83" "b\x83g,,\r\n"
-        "Lesson 2,not,\x81`\x82\xC5\x82\xC8\x82\xA2,\x83m\x83" "b\x83g,,\r\n"
-        ",,,,,\r\n"
-        "Lesson 1,\xB6\xC0\xB6\xC5,\x94\xBC\x8Ap,,,\r\n";
+    const std::string bytes = "\x89\xDB,\x89p\x8C\xEA,\x93\xFA\x96{\x8C\xEA,\x93\xC7\x82\xDD,,\r\n"
+                              "Lesson 1,dog,\x8C\xA2,\x83h\x83"
+                              "b\x83O,,\r\n"
+                              "Lesson 1,cat,\x94L(\x83l\x83R),\x83L\x83\x83\x83"
+                              "b\x83g,,\r\n"
+                              "Lesson 2,not,\x81`\x82\xC5\x82\xC8\x82\xA2,\x83m\x83"
+                              "b\x83g,,\r\n"
+                              ",,,,,\r\n"
+                              "Lesson 1,\xB6\xC0\xB6\xC5,\x94\xBC\x8Ap,,,\r\n";
     const WordBook book = read_word_book(bytes, u"unit1");
     EXPECT_EQ(book.encoding, TextEncoding::cp932);
     EXPECT_EQ(report(book), std::vector<std::string>{"f.csv: 単語帳「unit1」 2課 4語"});
@@ -183,59 +185,83 @@ std::string lines_of_words(int lessons, int words, const std::string& eol = "\n"
 
 const Case cases[] = {
     {"no_header_is_one_lesson", "dog,犬,ドッグ\ncat,猫\n", {"f.csv: 単語帳「stem」 1課 2語"}},
-    {"utf8_bom", "\xEF\xBB\xBF" "dog,犬\n", {"f.csv: 単語帳「stem」 1課 1語"}},
+    {"utf8_bom",
+     "\xEF\xBB\xBF"
+     "dog,犬\n",
+     {"f.csv: 単語帳「stem」 1課 1語"}},
     {"semicolon_from_first_row", "english;japanese\n\"a;b\";犬\n", {"f.csv: 単語帳「stem」 1課 1語"}},
     {"a_word_row_named_like_columns_is_a_word", "lesson,レッスン、課\nword,単語\n", {"f.csv: 単語帳「stem」 1課 2語"}},
     {"title_line", "#title: 第3課の単語\ndog,犬\n", {"f.csv: 単語帳「第3課の単語」 1課 1語"}},
-    {"title_line_saved_by_a_spreadsheet", "#書名:夏の単語,,\r\n課,英語,日本語\r\n1,dog,犬\r\n",
+    {"title_line_saved_by_a_spreadsheet",
+     "#書名:夏の単語,,\r\n課,英語,日本語\r\n1,dog,犬\r\n",
      {"f.csv: 単語帳「夏の単語」 1課 1語"}},
     {"japanese_title_line_fullwidth_colon", "#書名：夏の単語\r\ndog,犬\r\n", {"f.csv: 単語帳「夏の単語」 1課 1語"}},
     {"separator_line_overrides_first_row", "#separator:semicolon\ndog, big;犬\n", {"f.csv: 単語帳「stem」 1課 1語"}},
-    {"unknown_separator", "#separator:pipe\ndog|犬\n",
-     {"f.csv:1: #separator: の「pipe」は使えません（tab、comma、semicolon のどれか）",
-      "f.csv:2: 「日本語」が空です"}},
-    {"blank_lesson_cell_continues_the_lesson_above", "課,英語,日本語\n1,dog,犬\n,cat,猫\n2,sun,太陽\n,moon,月\n",
+    {"unknown_separator",
+     "#separator:pipe\ndog|犬\n",
+     {"f.csv:1: #separator: の「pipe」は使えません（tab、comma、semicolon のどれか）", "f.csv:2: 「日本語」が空です"}},
+    {"blank_lesson_cell_continues_the_lesson_above",
+     "課,英語,日本語\n1,dog,犬\n,cat,猫\n2,sun,太陽\n,moon,月\n",
      {"f.csv: 単語帳「stem」 2課 4語"}},
-    {"empty_english_and_missing_meaning", "課,英語,日本語\n1,,犬\n1,cat\n1,sun,太陽\n",
+    {"empty_english_and_missing_meaning",
+     "課,英語,日本語\n1,,犬\n1,cat\n1,sun,太陽\n",
      {"f.csv:2: 「英語」が空です", "f.csv:3: 「日本語」が空です"}},
-    {"row_without_either_side_is_skipped", "課,英語,日本語,読み\n1,dog,犬\n2,,,ヨミ\n",
+    {"row_without_either_side_is_skipped",
+     "課,英語,日本語,読み\n1,dog,犬\n2,,,ヨミ\n",
      {"f.csv: 単語帳「stem」 1課 1語", "f.csv:3: 注意: 「英語」も「日本語」も空なので、この行は読みません"}},
-    {"duplicates_within_a_lesson", "lesson,word,meaning\n1,dog,犬\n1,dog,いぬ\n1,cat,犬\n2,dog,犬\n",
+    {"duplicates_within_a_lesson",
+     "lesson,word,meaning\n1,dog,犬\n1,dog,いぬ\n1,cat,犬\n2,dog,犬\n",
      {"f.csv:3: 「word」の「dog」は同じ課の2行目にもあります",
       "f.csv:4: 「meaning」の「犬」は同じ課の2行目にもあります"}},
     {"long_cells_are_cut",
      "英語,日本語,読み\nextraordinarily-long,ひとつの(次の語頭が母音のとき)です,アイウエオカキクケコサシスセソタチ\n",
-     {"f.csv: 単語帳「stem」 1課 1語", "f.csv:2: 注意: 「英語」が長いので「extraordinarily-」までにしました（16文字まで）",
+     {"f.csv: 単語帳「stem」 1課 1語",
+      "f.csv:2: 注意: 「英語」が長いので「extraordinarily-」までにしました（16文字まで）",
       "f.csv:2: 注意: 「日本語」が長いので「ひとつの(次の語頭が母音のとき)」までにしました（16文字まで）",
       "f.csv:2: 注意: 「読み」が長いので「アイウエオカキクケコサシスセソタ」までにしました（16文字まで）"}},
-    {"cut_that_makes_a_duplicate", "英語,日本語\nabcdefghijklmnopX,1\nabcdefghijklmnopY,2\n",
+    {"cut_that_makes_a_duplicate",
+     "英語,日本語\nabcdefghijklmnopX,1\nabcdefghijklmnopY,2\n",
      {"f.csv:2: 注意: 「英語」が長いので「abcdefghijklmnop」までにしました（16文字まで）",
       "f.csv:3: 注意: 「英語」が長いので「abcdefghijklmnop」までにしました（16文字まで）",
       "f.csv:3: 「英語」の「abcdefghijklmnop」は同じ課の2行目にもあります"}},
-    {"long_title_is_cut", "#title:とても長い書名とても長い書名とても長い書名\ndog,犬\n",
+    {"long_title_is_cut",
+     "#title:とても長い書名とても長い書名とても長い書名\ndog,犬\n",
      {"f.csv: 単語帳「とても長い書名とても長い書名とても長」 1課 1語",
       "f.csv:1: 注意: 書名が長いので「とても長い書名とても長い書名とても長」までにしました（全角18文字まで）"}},
-    {"long_lesson_name_is_cut", "課,英語,日本語\nLet's Talk about our family,dog,犬\n",
+    {"long_lesson_name_is_cut",
+     "課,英語,日本語\nLet's Talk about our family,dog,犬\n",
      {"f.csv: 単語帳「stem」 1課 1語", "f.csv:2: 注意: 課の名前が長いので「Let's Talk about our fa」までにしました"}},
-    {"extra_columns_without_header", "dog,犬,ドッグ,memo\ncat,猫,キャット,memo\n",
-     {"f.csv: 単語帳「stem」 1課 2語", "f.csv:1: 注意: 見出しの行がないので、英語・日本語・読みの3列より後は読みません"}},
+    {"extra_columns_without_header",
+     "dog,犬,ドッグ,memo\ncat,猫,キャット,memo\n",
+     {"f.csv: 単語帳「stem」 1課 2語",
+      "f.csv:1: 注意: 見出しの行がないので、英語・日本語・読みの3列より後は読みません"}},
     {"unclosed_quote", "dog,\"犬\ncat,猫\n", {"f.csv:1: 引用符「\"」が閉じられていません"}},
     {"emoji", "dog,犬\U0001F436\n", {"f.csv:1: 「日本語」に使えない文字（絵文字など）があります"}},
     {"empty_file", "", {"f.csv: 単語がありません"}},
     {"header_only", "#title:x\r\n英語,日本語\r\n\r\n", {"f.csv: 単語がありません"}},
-    {"latin1_bytes_are_refused", "caf\xE9,\x83\x52\x81\x5B\x83\x71\xFF\n",
+    {"latin1_bytes_are_refused",
+     "caf\xE9,\x83\x52\x81\x5B\x83\x71\xFF\n",
      {"f.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"}},
-    {"utf16_without_mark_is_refused", std::string("d\0o\0g\0,\0", 8),
+    {"utf16_without_mark_is_refused",
+     std::string("d\0o\0g\0,\0", 8),
      {"f.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"}},
-    {"cp932_lead_byte_cut_off", "dog,\x8C\xA2\x8C",
+    {"cp932_lead_byte_cut_off",
+     "dog,\x8C\xA2\x8C",
      {"f.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"}},
-    {"utf16_odd_length", "\xFF\xFE" "d\0o",
+    {"utf16_odd_length",
+     "\xFF\xFE"
+     "d\0o",
      {"f.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"}},
-    {"utf16_lone_surrogate", std::string("\xFF\xFE" "d\0\x00\xD8,\0", 8),
+    {"utf16_lone_surrogate",
+     std::string("\xFF\xFE"
+                 "d\0\x00\xD8,\0",
+                 8),
      {"f.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"}},
-    {"overlong_utf8_is_not_utf8_nor_cp932", "dog,\xC0\x80\n",
+    {"overlong_utf8_is_not_utf8_nor_cp932",
+     "dog,\xC0\x80\n",
      {"f.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"}},
-    {"a_png_is_refused", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+    {"a_png_is_refused",
+     std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
      {"f.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"}},
     {"most_lessons_and_words", lines_of_words(99, 99), {"f.csv: 単語帳「stem」 99課 9801語"}},
     {"one_lesson_too_many", lines_of_words(100, 1), {"f.csv:101: 課が多すぎます（99課まで）"}},
@@ -252,9 +278,10 @@ TEST(WordBookReport, FileWideProblemsHaveNoLineAndTheTitleComesFromTheStem)
     EXPECT_FALSE(book.usable());
     EXPECT_EQ(book.title, u"第2回");
     EXPECT_EQ(book.catalogue.lesson_count, 0);
-    EXPECT_EQ(report(book, "/home/t/単語.csv"),
-              std::vector<std::string>{
-                  "/home/t/単語.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"});
+    EXPECT_EQ(
+        report(book, "/home/t/単語.csv"),
+        std::vector<std::string>{
+            "/home/t/単語.csv: 文字コードが読み取れません（UTF-8、UTF-16、Shift_JIS のどれかで保存してください）"});
 }
 
 TEST(WordBookReport, FileWideProblemsComeFirst)

@@ -27,9 +27,10 @@ WordBook book(std::string_view csv, std::u16string_view stem)
 std::vector<WordBook> two_books()
 {
     std::vector<WordBook> books;
-    books.push_back(book("課,英語,日本語,読み\nU1,dog,犬,ドッグ\nU1,cat,猫,キャット\nU2,sun,太陽,サン\nU2,moon,月,ムーン\n"
-                         "U2,star,星,スター\n",
-                         u"夏の単語"));
+    books.push_back(
+        book("課,英語,日本語,読み\nU1,dog,犬,ドッグ\nU1,cat,猫,キャット\nU2,sun,太陽,サン\nU2,moon,月,ムーン\n"
+             "U2,star,星,スター\n",
+             u"夏の単語"));
     books.push_back(book("dog,いぬ\n", u"other"));
     return books;
 }

@@ -15,8 +15,9 @@ protected:
     void SetUp() override
     {
         std::vector<WordBook> books;
-        books.push_back(read_word_book("課,英語,日本語\nU1,dog,犬\nU1,cat,猫\nU2,R&B,リズム・アンド・ブルース\nU2,sun,太陽\n",
-                                       u"<b>夏</b>の単語"));
+        books.push_back(
+            read_word_book("課,英語,日本語\nU1,dog,犬\nU1,cat,猫\nU2,R&B,リズム・アンド・ブルース\nU2,sun,太陽\n",
+                           u"<b>夏</b>の単語"));
         books.push_back(read_word_book("dog,いぬ\n", u"other"));
         drill->offer_books(std::move(books));
         start_program();
@@ -42,7 +43,8 @@ TEST_F(BookMenuTest, TheChoiceOfBookStandsWhereTheSubtitleStands)
     EXPECT_EQ(books->itemText(1), QStringLiteral("<b>夏</b>の単語"));  // as written, never as markup
     EXPECT_EQ(books->currentIndex(), 0);
     EXPECT_EQ(list()->count(), 16);
-    EXPECT_EQ(window(ScreenKind::Menu2)->spoken_description(), QStringLiteral("教科書「Corvane」１年 上 得点は新しい順"));
+    EXPECT_EQ(window(ScreenKind::Menu2)->spoken_description(),
+              QStringLiteral("教科書「Corvane」１年 上 得点は新しい順"));
 }
 
 TEST_F(BookMenuTest, TheKeyboardChoosesABookWhoseLessonsAreDrilledAndRemembered)
