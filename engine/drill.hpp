@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "content/word_book.hpp"
 #include "engine/choices.hpp"
 #include "engine/drill_state.hpp"
 #include "engine/random_source.hpp"
@@ -41,6 +43,7 @@ struct ResultsView {
 // A score the results screen keeps, with the record it belongs to, fixed when the
 // screen opens: what the pupil does next cannot change whether or where it goes.
 struct ScoreToStore {
+    ProductInfo volume;  // whose records: the built-in volume's or a book's
     std::int16_t lesson_no = 0;
     std::int16_t direction = 0;
     std::int16_t score = 0;
@@ -62,6 +65,18 @@ public:
 
     DrillState& state() { return state_; }
     const DrillState& state() const { return state_; }
+
+    // Volumes: 0 is the built-in one, n the n-th of the teachers' books. Books are
+    // offered before start_up; opened, when given, is the book to start with (a file
+    // the pupil opened), else the one chosen last time while it is still on offer.
+    // With no book offered nothing is read or written.
+    void offer_books(std::vector<WordBook> books, std::optional<std::size_t> opened = std::nullopt);
+    std::size_t volume_count() const { return books_.size() + 1; }
+    std::vector<std::u16string> volume_titles() const;
+    std::size_t chosen_volume() const { return chosen_; }
+    // Drills that volume from now on and remembers it for the next start; false only
+    // when the choice could not be saved (it is made all the same).
+    bool choose_volume(std::size_t index);
 
     // Flow.
     void start_up();
@@ -101,11 +116,20 @@ private:
     void append_log_ej();
     void set_mark();
     std::u16string_view current_lesson_title() const;
+    void use_chosen_catalogue();
 
     DrillState state_;
     ScreenHost& host_;
     SettingsStore& store_;
     RandomSource& random_;
+    std::vector<WordBook> books_;
+    std::size_t chosen_ = 0;
 };
+
+// Where the chosen volume is kept: a store application of its own, so the built-in
+// volume's records stay exactly as they are. The value is the volume's edition code.
+std::u16string chosen_volume_application();
+inline constexpr std::u16string_view chosen_volume_section = u"book";
+inline constexpr std::u16string_view chosen_volume_key = u"edition";
 
 }  // namespace soramina
