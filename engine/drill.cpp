@@ -1,5 +1,7 @@
 #include "engine/drill.hpp"
 
+#include <utility>
+
 #include "engine/judging.hpp"
 #include "engine/score.hpp"
 #include "engine/text.hpp"
@@ -11,10 +13,28 @@ Drill::Drill(ScreenHost& host, SettingsStore& store, RandomSource& random)
 {
 }
 
-void Drill::start_up()
+void Drill::use_book(LessonCatalogue catalogue, std::vector<WordList> lessons)
 {
+    if (lessons.empty()) {
+        return;
+    }
+    state_.catalogue = std::move(catalogue);
+    book_lessons_ = std::move(lessons);
+}
+
+void Drill::use_builtin_volume()
+{
+    book_lessons_.clear();
     init_product_info(state_.catalogue);
     init_lesson_titles(state_.catalogue);
+}
+
+void Drill::start_up()
+{
+    if (!book_in_use()) {
+        init_product_info(state_.catalogue);
+        init_lesson_titles(state_.catalogue);
+    }
     host_.open_screen(ScreenKind::frmSplash, true);
     state_.check_each = 0;
     state_.direction = 0;
@@ -23,7 +43,11 @@ void Drill::start_up()
 
 void Drill::start_drill()
 {
-    load_word_list(state_.words, state_.lesson_no);
+    if (!book_in_use()) {
+        load_word_list(state_.words, state_.lesson_no);
+    } else if (state_.lesson_no >= 1 && static_cast<std::size_t>(state_.lesson_no) <= book_lessons_.size()) {
+        state_.words = book_lessons_[static_cast<std::size_t>(state_.lesson_no - 1)];
+    }
     if (state_.direction == 1) {
         swap_lists(state_.words);
     }

@@ -50,6 +50,13 @@ public:
     DrillState& state() { return state_; }
     const DrillState& state() const { return state_; }
 
+    // A teacher's word book drilled in place of the built-in volume: its catalogue and one
+    // word list per lesson, as the content's reader gives them. The menu reads the new
+    // catalogue when it next fills its list; use_builtin_volume goes back.
+    void use_book(LessonCatalogue catalogue, std::vector<WordList> lessons);
+    void use_builtin_volume();
+    bool book_in_use() const { return !book_lessons_.empty(); }
+
     // Flow.
     void start_up();
     void start_drill();
@@ -85,6 +92,7 @@ private:
     std::u16string_view current_lesson_title() const;
 
     DrillState state_;
+    std::vector<WordList> book_lessons_;  // empty: the built-in volume
     ScreenHost& host_;
     SettingsStore& store_;
     RandomSource& random_;
