@@ -130,13 +130,22 @@ self.soraminaBooks = (function () {
       box.appendChild(div);
     }
     box.hidden = lines.length === 0;
+    refit();
   }
+  // The menu's window grows or shrinks with the report and the notices.
+  function refit() { self.soraminaEarly.refit($('screen1')); }
   function report() {
     const text = engine.UTF8ToString(engine._sm_book_report());
     return text === '' ? [] : text.split('\n');
   }
-  function tell(text) { $('book-status').textContent = text; }
-  function inUse(yes) { $('book-close').hidden = !yes; }
+  function tell(text) {
+    $('book-status').textContent = text;
+    refit();
+  }
+  function inUse(yes) {
+    $('book-close').hidden = !yes;
+    refit();
+  }
 
   // Uses a book's bytes: kept and remembered when the engine could use it, its report
   // shown when not. Returns the engine's answer.
