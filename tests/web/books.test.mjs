@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import AxeBuilder from '@axe-core/playwright';
 import { serve, launch } from './harness.mjs';
 
 const root = path.resolve(process.env.SORAMINA_WEB_ROOT || '../../build/web');
@@ -88,6 +89,11 @@ const rowTexts = (page) => page.$$eval('#menu-list li', (lis) => lis.map((li) =>
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem('soramina/' + k), key);
 const VOLUME = '教科書「Corvane」１年 上';
 
+async function expectAxeClean(page, where) {
+  const results = await new AxeBuilder({ page }).analyze();
+  assert.deepEqual(results.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`), [], 'axe-core on ' + where);
+}
+
 async function toMenu(page, address) {
   await page.goto(address);
   await shown(page, 'screen0');
@@ -134,6 +140,14 @@ test('a ?book= link: the title on the menu and heard, drilled to the results, it
     assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-list');
     assert.deepEqual((await rowTexts(page)).map((t) => t.replace(/\s+->.*$/, '')), ['・ 1.　Part 1', '・ 2.　Part 2']);
     assert.ok(await page.isVisible('#book-close'));
+    await expectAxeClean(page, 'the menu with a book');
+    // The book bar is reached by Tab, its way back included.
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'book-open');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'book-close');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-select');
 
     await drillRight(page, 1, lessons[1]);
     assert.equal(await text(page, '#screen4 [data-field="scoreLine"]'), '得点：　100 点');
@@ -241,6 +255,11 @@ test('a broken book: the checker\'s report on the page, and the volume still dri
       assert.deepEqual(printed.trimEnd().split('\n'), report);
     }
     assert.equal(await text(page, '#book-status'), 'この単語帳は使えません。確かめた結果は次のとおりです。');
+    await expectAxeClean(page, 'the menu with a book\'s report');
+    // No stop on the hidden way back: from the book bar straight round to "選択".
+    await page.focus('#book-open');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-select');
     assert.equal(await subtitle(page), VOLUME);
     assert.ok(await page.isHidden('#book-close'));
     const volume = [{ meaning: 'かわいい、きれいな', english: 'pretty' }];
