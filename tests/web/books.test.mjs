@@ -25,9 +25,11 @@ const MARKUP = 'english,japanese,lesson\n' +
   '<svg onload=f()>,<b>太字</b>,<script>f()</script>\n' +
   '<img src=x>,<i>斜体</i>,<script>f()</script>\n' +
   '&amp; &lt;,"<a href=""x"">",<script>f()</script>\n';
-// A book the checker refuses: an empty English cell and a word twice in one lesson.
-const BROKEN = '英語,日本語\r\napple,りんご\r\n,みかん\r\napple,りんごの木\r\n';
-const BROKEN_REPORT = ['broken.csv:3: 「英語」が空です', 'broken.csv:4: 「英語」の「apple」は同じ課の2行目にもあります'];
+// A book the checker refuses: an empty English cell and words twice in one lesson, one
+// of them markup that its report quotes.
+const BROKEN = '英語,日本語\r\napple,りんご\r\n,みかん\r\napple,りんごの木\r\n<svg onload=f()>,図\r\n<svg onload=f()>,絵\r\n';
+const BROKEN_REPORT = ['broken.csv:3: 「英語」が空です', 'broken.csv:4: 「英語」の「apple」は同じ課の2行目にもあります',
+  'broken.csv:6: 「英語」の「<svg onload=f()>」は同じ課の5行目にもあります'];
 
 // A book's lessons from its CSV text (only the simple forms used here): the oracle.
 function lessonsOf(csv) {
@@ -188,7 +190,17 @@ test('a ?book= link: the title on the menu and heard, drilled to the results, it
 test('a book from a file whose cells are markup: drawn as text, never run; kept for the next visit; its records in the score file', { timeout: JOURNEY_MS }, () =>
   journey('file-markup', async (page) => {
     await toMenu(page, server.url);
+    // A broken file first: its report grows the menu's window, which still fits the
+    // viewport whole and keeps its width.
+    const before = await page.$eval('#screen1', (w) => w.offsetWidth);
+    await openFile(page, 'broken.csv', BROKEN);
+    assert.deepEqual(await page.$$eval('#book-report > div', (ds) => ds.map((d) => d.textContent)), BROKEN_REPORT);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    const box = await page.$eval('#screen1', (w) => ({ ...w.getBoundingClientRect().toJSON(), width: w.offsetWidth, vh: innerHeight }));
+    assert.equal(box.width, before, 'the window keeps its width');
+    assert.ok(box.top >= 0 && box.bottom <= box.vh + 0.5, 'the window fits the viewport: ' + JSON.stringify(box));
     await openFile(page, 'markup.csv', MARKUP);
+    assert.ok(await page.isHidden('#book-report'), 'a usable book clears the report');
     assert.equal(await text(page, '#book-status'), 'markup.csv: 単語帳「markup」 1課 3語');
     assert.equal(await subtitle(page), 'markup');
     assert.equal((await rowTexts(page))[0].replace(/\s+->.*$/, ''), '・ 1.　<script>f()</script>');
