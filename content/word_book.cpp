@@ -191,7 +191,12 @@ void Reader::read_header_line(std::u16string_view line_text)
         return;
     }
     const std::u16string name = lower_ascii(trim(line_text.substr(0, colon)));
-    const std::u16string_view value = trim(line_text.substr(colon + 1));
+    std::u16string_view value = line_text.substr(colon + 1);
+    // A spreadsheet saves the line as a row: the empty cells after it come as separators.
+    while (!value.empty() && (is_blank(value.back()) || value.back() == u',' || value.back() == u';')) {
+        value.remove_suffix(1);
+    }
+    value = trim(value);
     if (name == u"title" || name == u"書名") {
         title_ = std::u16string(value);
         title_line_ = line_;
@@ -380,7 +385,8 @@ std::optional<std::u16string> Reader::clean_cell(const Row& row, int column)
             }
             had_break = true;
         } else {
-            joined.push_back(c);
+            // A tab inside quotes would break the result log's columns.
+            joined.push_back(c == u'\t' ? u' ' : c);
         }
     }
     std::u16string out(trim(joined));
@@ -520,6 +526,7 @@ void Reader::build_catalogue()
     LessonCatalogue& catalogue = book_.catalogue;
     init_product_info(catalogue);
     catalogue.product_info.subtitle = book_.title;
+    catalogue.product_info.edition_code = word_book_edition_code(book_.title);
     catalogue.lesson_count = static_cast<std::int16_t>(lessons_.size());
     catalogue.lesson_titles.clear();
     book_.lessons.clear();
@@ -595,6 +602,23 @@ int WordBook::word_count() const
         total += lesson.word_count;
     }
     return total;
+}
+
+std::u16string word_book_edition_code(std::u16string_view title)
+{
+    // FNV-1a over the title's UTF-16 units, low byte first.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char16_t c : title) {
+        for (const unsigned byte : {static_cast<unsigned>(c & 0xFF), static_cast<unsigned>(c >> 8)}) {
+            hash ^= byte;
+            hash *= 0x100000001b3ULL;
+        }
+    }
+    std::u16string code = u"tazu-book-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        code.push_back(u"0123456789abcdef"[(hash >> shift) & 0xF]);
+    }
+    return code;
 }
 
 WordBook read_word_book(std::string_view bytes, std::u16string_view file_stem)

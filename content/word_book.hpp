@@ -39,6 +39,13 @@ struct WordBook {
     int word_count() const;
 };
 
+// The edition code of a book's catalogue, "tazu-book-" and 16 hex digits of a hash of
+// its title: the store names a volume's records after its product and edition codes, so
+// each book keeps its own, apart from the built-in volume's and any other book's, and
+// keeps them when its words are corrected. Only [0-9a-z-] occurs, so no title can make
+// a name that leaves the store's folder.
+std::u16string word_book_edition_code(std::u16string_view title);
+
 // Reads a CSV or tab-separated word book from its bytes. file_stem (the file's name
 // without its extension) is the title unless a "#title:" or "#書名:" line gives one.
 // Never fails: what cannot be used is told in problems.

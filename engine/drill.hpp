@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "content/word_book.hpp"
 #include "engine/choices.hpp"
 #include "engine/drill_state.hpp"
 #include "engine/random_source.hpp"
@@ -50,12 +53,17 @@ public:
     DrillState& state() { return state_; }
     const DrillState& state() const { return state_; }
 
-    // A teacher's word book drilled in place of the built-in volume: its catalogue and one
-    // word list per lesson, as the content's reader gives them. The menu reads the new
-    // catalogue when it next fills its list; use_builtin_volume goes back.
-    void use_book(LessonCatalogue catalogue, std::vector<WordList> lessons);
-    void use_builtin_volume();
-    bool book_in_use() const { return !book_lessons_.empty(); }
+    // Volumes: 0 is the built-in one, n the n-th of the teachers' books. Books are
+    // offered before start_up; opened, when given, is the book to start with (a file
+    // the pupil opened), else the one chosen last time while it is still on offer.
+    // With no book offered nothing is read or written.
+    void offer_books(std::vector<WordBook> books, std::optional<std::size_t> opened = std::nullopt);
+    std::size_t volume_count() const { return books_.size() + 1; }
+    std::vector<std::u16string> volume_titles() const;
+    std::size_t chosen_volume() const { return chosen_; }
+    // Drills that volume from now on and remembers it for the next start; false only
+    // when the choice could not be saved (it is made all the same).
+    bool choose_volume(std::size_t index);
 
     // Flow.
     void start_up();
@@ -90,12 +98,20 @@ private:
     void append_log_ej();
     void set_mark();
     std::u16string_view current_lesson_title() const;
+    void use_chosen_catalogue();
 
     DrillState state_;
-    std::vector<WordList> book_lessons_;  // empty: the built-in volume
     ScreenHost& host_;
     SettingsStore& store_;
     RandomSource& random_;
+    std::vector<WordBook> books_;
+    std::size_t chosen_ = 0;
 };
+
+// Where the chosen volume is kept: a store application of its own, so the built-in
+// volume's records stay exactly as they are. The value is the volume's edition code.
+std::u16string chosen_volume_application();
+inline constexpr std::u16string_view chosen_volume_section = u"book";
+inline constexpr std::u16string_view chosen_volume_key = u"edition";
 
 }  // namespace soramina

@@ -17,9 +17,9 @@
 #include "content/word_book.hpp"
 #include "engine/drill.hpp"
 #include "engine/judging.hpp"
+#include "engine/score.hpp"
 #include "engine/speaker.hpp"
 #include "engine/text.hpp"
-#include "web/book_store.hpp"
 #include "web/score_file.hpp"
 #include "web/splash.hpp"
 #include "web/utf.hpp"
@@ -376,12 +376,8 @@ public:
             report_ += (report_.empty() ? u"" : u"\n") + line;
         }
         if (!book.usable()) return 0;
-        // The volume's own names stay (the caption, the splash); the title takes the subtitle's place.
-        LessonCatalogue catalogue = std::move(book.catalogue);
-        catalogue.product_info = builtin_catalogue().product_info;
-        catalogue.product_info.subtitle = book.title;
-        pending_book_.emplace(std::move(catalogue), std::move(book.lessons));
         book_title_ = book.title;
+        pending_book_ = std::move(book);
         if (is_open(ScreenKind::Menu2)) open_menu();
         return 1;
     }
@@ -390,28 +386,31 @@ public:
         if (started_ && !is_open(ScreenKind::Menu2)) return -1;
         pending_book_.reset();
         book_title_.clear();
-        store_.set_group({});
-        drill_.use_builtin_volume();
+        if (drill_.chosen_volume() != 0) {
+            (void)drill_.choose_volume(0);
+            drill_.offer_books({});
+        }
         if (is_open(ScreenKind::Menu2)) open_menu();
         return 1;
     }
     const std::u16string& book_report() const { return report_; }
 
-    // The score file for a teacher: the built-in volume's records, then the book's in use.
+    // The score file for a teacher: the built-in volume's records, then the book's in use,
+    // in sections named after the book's own record file on the desktop.
     std::u16string export_scores()
     {
-        std::u16string file = export_score_file(page_store_, builtin_catalogue());
-        if (!store_.group().empty()) {
-            const std::u16string book = export_score_file(store_, catalogue(), store_.group());
+        std::u16string file = export_score_file(store_, builtin_catalogue());
+        if (drill_.chosen_volume() != 0) {
+            const std::u16string book = export_score_file(store_, catalogue(), book_group());
             file += !file.empty() && !book.empty() ? u"\n" + book : book;
         }
         return file;
     }
     ImportOutcome import_scores(std::u16string_view file)
     {
-        ImportOutcome outcome = import_score_file(page_store_, builtin_catalogue(), file);
-        if (!store_.group().empty()) {
-            const ImportOutcome book = import_score_file(store_, catalogue(), file, store_.group());
+        ImportOutcome outcome = import_score_file(store_, builtin_catalogue(), file);
+        if (drill_.chosen_volume() != 0) {
+            const ImportOutcome book = import_score_file(store_, catalogue(), file, book_group());
             outcome.records += book.records;
             outcome.failed += book.failed;
         }
@@ -421,6 +420,7 @@ public:
 
 private:
     const LessonCatalogue& catalogue() const { return drill_.state().catalogue; }
+    std::u16string book_group() const { return settings_application(catalogue().product_info); }
     std::u16string lesson_title() const
     {
         return catalogue().lesson_titles[static_cast<std::size_t>(drill_.state().lesson_no - 1)];
@@ -431,9 +431,12 @@ private:
     void open_menu()
     {
         if (pending_book_) {
-            store_.set_group(book_group(book_title_));
-            drill_.use_book(std::move(pending_book_->first), std::move(pending_book_->second));
+            // Taken in here, so that the splash before shows the volume it was built with.
+            std::vector<WordBook> books;
+            books.push_back(std::move(*pending_book_));
             pending_book_.reset();
+            drill_.offer_books(std::move(books), 0);
+            (void)drill_.choose_volume(1);
         }
         if (!menu_created_) {
             // Once per program run, when the menu is first created.
@@ -543,8 +546,7 @@ private:
         page_show(slot(ScreenKind::frmSeiseki), json.done().c_str());
     }
 
-    BrowserStore page_store_;
-    BookStore store_{page_store_};  // the records of the book in use, or the volume's
+    BrowserStore store_;
     BrowserSpeaker speaker_;
     ClockSeededRandom random_;
     Drill drill_;
@@ -556,7 +558,7 @@ private:
     int selected_row_ = -1;
     ChoiceRecord choices_;
     bool started_ = false;
-    std::optional<std::pair<LessonCatalogue, std::vector<WordList>>> pending_book_;
+    std::optional<WordBook> pending_book_;  // given, not yet taken in by the menu
     std::u16string book_title_;  // empty: the built-in volume
     std::u16string report_;      // the reader's report on the last book given
 };

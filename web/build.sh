@@ -55,9 +55,9 @@ node "$src"/web/bake.mjs "$src"/web/index.html "$src"/web/page.css "$obj/splash.
 # One script: the engine's loader, then the page's own (its word books first).
 cat "$src"/web/books.js "$src"/web/page.js >> "$out"/soramina.js
 cp "$src"/web/manifest.webmanifest "$out"/
-# A sample of a teacher's word book, for a first try of a ?book= link.
+# The sample of a teacher's word book, for a first try of a ?book= link.
 mkdir -p "$out"/books
-cp "$src"/web/books/*.csv "$out"/books/
+cp "$src"/books/sample.csv "$out"/books/
 rm -f "$out"/page.js "$out"/books.js "$out"/page.css
 cp "$src"/app/icons/soramina.svg "$out"/logo.svg
 for n in 192 512; do

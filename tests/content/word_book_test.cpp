@@ -131,7 +131,7 @@ TEST(WordBookRealFiles, ExcelUnicodeTextIsUtf16WithTabs)
     const WordBook book = read_word_book(bytes, u"words");
     EXPECT_EQ(book.encoding, TextEncoding::utf16le);
     EXPECT_EQ(report(book), std::vector<std::string>{"f.csv: 単語帳「words」 1課 2語"});
-    expect_lesson(book, 0, "・ 1.　U3", {{"a \"big\" dog", "大きい \"犬\"", ""}, {"two", "1\t2", ""}});
+    expect_lesson(book, 0, "・ 1.　U3", {{"a \"big\" dog", "大きい \"犬\"", ""}, {"two", "1 2", ""}});
 
     const WordBook big_endian = read_word_book(utf16be_bom("英語\t日本語\nsun\t太陽\n"), u"be");
     EXPECT_EQ(big_endian.encoding, TextEncoding::utf16be);
@@ -199,6 +199,8 @@ const Case cases[] = {
     {"semicolon_from_first_row", "english;japanese\n\"a;b\";犬\n", {"f.csv: 単語帳「stem」 1課 1語"}},
     {"a_word_row_named_like_columns_is_a_word", "lesson,レッスン、課\nword,単語\n", {"f.csv: 単語帳「stem」 1課 2語"}},
     {"title_line", "#title: 第3課の単語\ndog,犬\n", {"f.csv: 単語帳「第3課の単語」 1課 1語"}},
+    {"title_line_saved_by_a_spreadsheet", "#書名:夏の単語,,\r\n課,英語,日本語\r\n1,dog,犬\r\n",
+     {"f.csv: 単語帳「夏の単語」 1課 1語"}},
     {"japanese_title_line_fullwidth_colon", "#書名：夏の単語\r\ndog,犬\r\n", {"f.csv: 単語帳「夏の単語」 1課 1語"}},
     {"separator_line_overrides_first_row", "#separator:semicolon\ndog, big;犬\n", {"f.csv: 単語帳「stem」 1課 1語"}},
     {"unknown_separator", "#separator:pipe\ndog|犬\n",

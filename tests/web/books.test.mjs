@@ -31,10 +31,22 @@ const BROKEN = '英語,日本語\r\napple,りんご\r\n,みかん\r\napple,り�
 const BROKEN_REPORT = ['broken.csv:3: 「英語」が空です', 'broken.csv:4: 「英語」の「apple」は同じ課の2行目にもあります',
   'broken.csv:6: 「英語」の「<svg onload=f()>」は同じ課の5行目にもあります'];
 
+// Where a book's records are kept: under the volume's application, its edition named by
+// a hash (64-bit FNV-1a over the title's UTF-16 units, low byte first) of its title.
+function bookApplication(title) {
+  let hash = 0xcbf29ce484222325n;
+  for (let i = 0; i < title.length; i++) {
+    for (const byte of [title.charCodeAt(i) & 0xff, title.charCodeAt(i) >> 8]) {
+      hash = ((hash ^ BigInt(byte)) * 0x100000001b3n) & 0xffffffffffffffffn;
+    }
+  }
+  return 'kavora_vexotazu-book-' + hash.toString(16).padStart(16, '0');
+}
+
 // A book's lessons from its CSV text (only the simple forms used here): the oracle.
 function lessonsOf(csv) {
   const rows = [];
-  for (const line of csv.split(/\r?\n/)) {
+  for (const line of csv.replace(/^\uFEFF/, '').split(/\r?\n/)) {
     if (line === '' || line.startsWith('#')) continue;
     const cells = [];
     for (const m of line.matchAll(/("((?:[^"]|"")*)"|[^,]*)(,|$)/g)) {
@@ -154,8 +166,8 @@ test('a ?book= link: the title on the menu and heard, drilled to the results, it
     await drillRight(page, 1, lessons[1]);
     assert.equal(await text(page, '#screen4 [data-field="scoreLine"]'), '得点：　100 点');
     assert.equal(await text(page, '#screen4 [data-field="heading"]'), '3年 Unit 3　　・ 2.　Part 2');
-    // The book's record in its own group; the volume's lesson 2 untouched.
-    assert.equal(await stored(page, 'books/3年 Unit 3/rec_je/pr02'), '100:');
+    // The book's record apart; the volume's lesson 2 untouched.
+    assert.equal(await stored(page, bookApplication('3年 Unit 3') + '/rec_je/pr02'), '100:');
     assert.equal(await stored(page, 'kavora_vexotazu/rec_je/pr02'), null);
     await page.click('#results-menu');
     await shown(page, 'screen1');
@@ -233,21 +245,23 @@ test('a book from a file whose cells are markup: drawn as text, never run; kept 
     await page.keyboard.press('Enter');
     await shown(page, 'screen1');
     assert.equal(await subtitle(page), 'markup');
-    const record = await stored(page, 'books/markup/rec_je/pr01');
+    const markup = bookApplication('markup');
+    const record = await stored(page, markup + '/rec_je/pr01');
     assert.match(record, /^( {2}\d| \d\d|100):$/);
     assert.ok((await rowTexts(page))[0].trimEnd().endsWith('-> ' + record), 'the record on the menu');
 
     // The score file carries the book's records beside the volume's, and takes them back.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-export')]);
     const exported = fs.readFileSync(await download.path(), 'utf8');
-    assert.equal(exported, `[books/markup/rec_je]\npr01="${record}"\n`);
-    const file = '[rec_je]\npr01=" 40:"\n\n[books/markup/rec_je]\npr01=" 70: 80:"\n\n[books/other/rec_je]\npr01=" 10:"\n';
+    assert.equal(exported, `[${markup}/rec_je]\npr01="${record}"\n`);
+    const other = bookApplication('other');
+    const file = `[rec_je]\npr01=" 40:"\n\n[${markup}/rec_je]\npr01=" 70: 80:"\n\n[${other}/rec_je]\npr01=" 10:"\n`;
     await page.setInputFiles('#scores-file', { name: 'scores.ini', mimeType: 'text/plain', buffer: Buffer.from(file) });
     await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '');
     assert.equal(await text(page, '#teacher-status'), '得点記録を 2 件読み込みました。');
-    assert.equal(await stored(page, 'books/markup/rec_je/pr01'), ' 70: 80:');
+    assert.equal(await stored(page, markup + '/rec_je/pr01'), ' 70: 80:');
     assert.equal(await stored(page, 'kavora_vexotazu/rec_je/pr01'), ' 40:');
-    assert.equal(await stored(page, 'books/other/rec_je/pr01'), null);
+    assert.equal(await stored(page, other + '/rec_je/pr01'), null);
     assert.match((await rowTexts(page))[0], /->  70: 80:\s*$/);
   }));
 
@@ -318,7 +332,7 @@ test('the sample book offline: kept at its first visit, used and said so when th
   journey('offline', async (page, context) => {
     const sample = fs.readFileSync(path.join(root, 'books/sample.csv'), 'utf8');
     const lessons = lessonsOf(sample);
-    const title = sample.match(/^#title:(.*)\r?\n/)[1];
+    const title = sample.match(/^\uFEFF?#(?:title|書名):(.*?)\r?\n/)[1];
     await toMenu(page, server.url + '?book=books/sample.csv');
     assert.equal(await subtitle(page), title);
     await page.evaluate(() => navigator.serviceWorker.ready);

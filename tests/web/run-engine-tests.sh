@@ -19,7 +19,7 @@ compile() {  # source object
 }
 compile "$gtest/src/gtest-all.cc" "$work/gtest-all.o"
 compile "$gtest/src/gtest_main.cc" "$work/gtest_main.o"
-for f in "$src"/content/*.cpp "$src"/engine/*.cpp "$src"/web/score_file.cpp "$src"/web/book_store.cpp "$src"/web/utf.cpp; do
+for f in "$src"/content/*.cpp "$src"/engine/*.cpp "$src"/web/score_file.cpp "$src"/web/utf.cpp; do
   compile "$f" "$work/lib_$(basename "$(dirname "$f")")_$(basename "$f" .cpp).o"
 done
 
@@ -35,7 +35,7 @@ link() {  # name sources...
 }
 link engine_tests "$src"/tests/engine/*.cpp
 link content_tests "$src"/tests/content/*.cpp
-link web_host_tests "$src"/tests/web/score_file_test.cpp "$src"/tests/web/book_store_test.cpp
+link web_host_tests "$src"/tests/web/score_file_test.cpp "$src"/tests/web/book_scores_test.cpp
 
 status=0
 for t in engine_tests content_tests web_host_tests; do
