@@ -82,7 +82,7 @@ self.soraminaBooks = (function () {
     const name = nameOf(url);
     try {
       const bytes = await fetched(url, response);
-      keep(url, bytes);
+      setTimeout(() => keep(url, bytes), 0);  // after the first screens, which it would only slow
       return { bytes, name, choice: { url } };
     } catch (e) {
       const bytes = await kept(url);
@@ -147,9 +147,10 @@ self.soraminaBooks = (function () {
     refit();
   }
 
-  // Uses a book's bytes: kept and remembered when the engine could use it, its report
-  // shown when not. Returns the engine's answer.
-  function use(book) {
+  // Uses a book's bytes: remembered when the engine could use it, its report shown when
+  // not. A book just opened from a file is told by the report's first line, one the page
+  // starts with by its title on the menu alone. Returns the engine's answer.
+  function use(book, opened) {
     const outcome = give(book.bytes, book.name);
     if (outcome < 0) return outcome;
     const lines = report();
@@ -157,7 +158,7 @@ self.soraminaBooks = (function () {
       remember(book.choice);
       inUse(true);
       showReport([]);
-      tell(book.notice || lines[0] || '');
+      tell(book.notice || (opened ? lines[0] : ''));
     } else {
       showReport(lines);
       tell(NOTICE.unusable);
@@ -169,7 +170,7 @@ self.soraminaBooks = (function () {
   async function start(m) {
     engine = m;
     const book = await firstBook().catch(() => ({}));
-    if (book.bytes) use(book);
+    if (book.bytes) use(book, false);
     else if (book.notice) tell(book.notice);
   }
 
@@ -180,7 +181,7 @@ self.soraminaBooks = (function () {
     if (!file || !engine) return;
     const bytes = new Uint8Array(await file.slice(0, MAX_BYTES).arrayBuffer());
     const book = { bytes, name: file.name, choice: { file: file.name } };
-    if (use(book) === 1) {
+    if (use(book, true) === 1) {
       keep(FILE_KEY, bytes);
       forgetAddressBook();
     }

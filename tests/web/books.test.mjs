@@ -309,7 +309,7 @@ test('a book from another site: read when its server allows it, refused without;
     try {
       await toMenu(page, server.url + '?book=' + encodeURIComponent(other.url + 'open.csv'));
       assert.equal(await subtitle(page), '3年 Unit 3');
-      assert.equal(await text(page, '#book-status'), 'open.csv: 単語帳「3年 Unit 3」 2課 9語');
+      assert.equal(await text(page, '#book-status'), '');
       await page.click('#book-close');
 
       await toMenu(page, server.url + '?book=' + encodeURIComponent(other.url + 'closed.csv'));
