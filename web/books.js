@@ -121,8 +121,10 @@ self.soraminaBooks = (function () {
     }
   }
 
+  // Each writes only what changes: the menu has been laid out unseen while the engine loaded.
   function showReport(lines) {
     const box = $('book-report');
+    if (lines.length === 0 && box.hidden) return;
     box.textContent = '';
     for (const line of lines) {
       const div = document.createElement('div');
@@ -139,10 +141,12 @@ self.soraminaBooks = (function () {
     return text === '' ? [] : text.split('\n');
   }
   function tell(text) {
+    if ($('book-status').textContent === text) return;
     $('book-status').textContent = text;
     refit();
   }
   function inUse(yes) {
+    if ($('book-close').hidden === !yes) return;
     $('book-close').hidden = !yes;
     refit();
   }
@@ -153,14 +157,13 @@ self.soraminaBooks = (function () {
   function use(book, opened) {
     const outcome = give(book.bytes, book.name);
     if (outcome < 0) return outcome;
-    const lines = report();
     if (outcome === 1) {
       remember(book.choice);
       inUse(true);
       showReport([]);
-      tell(book.notice || (opened ? lines[0] : ''));
+      tell(book.notice || (opened ? report()[0] : ''));
     } else {
-      showReport(lines);
+      showReport(report());
       tell(NOTICE.unusable);
     }
     return outcome;
