@@ -502,7 +502,8 @@
     engine = m;
     performance.mark('engine-ready');
     window.soramina = m;  // for the tests: the engine is never driven from here but through the screens
-    // A teacher's word book, when one is asked for or kept, goes in before the first screen.
-    self.soraminaBooks.start(m).then(() => m._sm_start());
+    // A teacher's word book, when one is asked for or kept, goes in before the first screen;
+    // should that fail, the program starts with the built-in volume all the same.
+    self.soraminaBooks.start(m).catch((e) => console.error(e)).then(() => m._sm_start());
   });
 })();
