@@ -152,16 +152,18 @@ self.soraminaBooks = (function () {
   }
 
   // Uses a book's bytes: remembered when the engine could use it, its report shown when
-  // not. A book just opened from a file is told by the report's first line, one the page
-  // starts with by its title on the menu alone. Returns the engine's answer.
+  // not. A book just opened from a file is told by its report, one the page starts with by
+  // its title on the menu alone. Returns the engine's answer.
   function use(book, opened) {
     const outcome = give(book.bytes, book.name);
     if (outcome < 0) return outcome;
     if (outcome === 1) {
+      // Just opened, the teacher sees what the reader noted too (cells it cut, say).
+      const lines = opened ? report() : [];
       remember(book.choice);
       inUse(true);
-      showReport([]);
-      tell(book.notice || (opened ? report()[0] : ''));
+      showReport(lines.slice(1));
+      tell(book.notice || lines[0] || '');
     } else {
       showReport(report());
       tell(NOTICE.unusable);

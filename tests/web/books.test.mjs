@@ -178,9 +178,13 @@ test('a ?book= link: the title on the menu and heard, drilled to the results, it
     await openFile(page, 'unit3-fixed.csv', UNIT3.replace('舞台,', 'ステージ,'));
     assert.equal(await text(page, '#book-status'), 'unit3-fixed.csv: 単語帳「3年 Unit 3」 2課 9語');
     assert.match((await rowTexts(page))[1], /-> 100:\s*$/);
-    await openFile(page, 'unit4.csv', UNIT3.replace('#title:3年 Unit 3', '#title:3年 Unit 4'));
+    // Its report beside it: a word too long for the screens is cut, and the teacher told.
+    await openFile(page, 'unit4.csv', UNIT3.replace('#title:3年 Unit 3', '#title:3年 Unit 4') + 'an extraordinarily long word,長い,Part 2,\r\n');
     assert.equal(await subtitle(page), '3年 Unit 4');
     assert.match((await rowTexts(page))[1], /->\s*$/);
+    assert.equal(await text(page, '#book-status'), 'unit4.csv: 単語帳「3年 Unit 4」 2課 10語');
+    assert.deepEqual(await page.$$eval('#book-report > div', (ds) => ds.map((d) => d.textContent)),
+      ['unit4.csv:12: 注意: 「word」が長いので「an extraordinari」までにしました（16文字まで）']);
 
     // Back to the volume: its menu as ever, the address no longer names a book, and a
     // reload stays with the volume.
