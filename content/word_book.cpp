@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <utility>
@@ -105,7 +106,8 @@ bool has_surrogate(std::u16string_view text)
 
 struct Row {
     int line = 0;
-    std::vector<std::u16string> cells;
+    std::vector<std::u16string_view> cells;
+    std::deque<std::u16string> owned;  // cells whose quotes were undone
 };
 
 class Reader {
@@ -123,12 +125,13 @@ private:
     std::size_t read_header_lines(std::size_t pos);
     void read_header_line(std::u16string_view line_text);
     char16_t separator_of_first_row(std::size_t pos) const;
-    std::vector<Row> split_rows(std::size_t pos, char16_t separator);
+    bool next_row(std::size_t& pos, char16_t separator, Row& row);
     void set_title();
     bool detect_header(const Row& row);
     void add_row(const Row& row);
     std::optional<std::u16string> clean_cell(const Row& row, int column);
     int lesson_for(const std::u16string& name, int line, bool tell_cut = true);
+    void find_duplicates();
     void build_catalogue();
 
     WordBook& book_;
@@ -148,9 +151,10 @@ private:
     bool told_too_many_lessons_ = false;
 
     struct Lesson {
-        std::u16string name;
+        std::u16string key;   // the lesson cell as written
+        std::u16string name;  // as shown
         WordList words;
-        std::vector<int> lines;
+        std::vector<int> lines;  // of each word
         bool told_too_many = false;
     };
     std::vector<Lesson> lessons_;
@@ -254,69 +258,85 @@ char16_t Reader::separator_of_first_row(std::size_t pos) const
 }
 
 // Rows as spreadsheets write them: a cell that starts with a quote runs to the next
-// lone quote, holding separators and line breaks, "" standing for one quote.
-std::vector<Row> Reader::split_rows(std::size_t pos, char16_t separator)
+// lone quote, holding separators and line breaks, "" standing for one quote. Cells are
+// views of the text, or of the row's own copies where quotes had to be undone. False
+// at the end of the text, or when a quote is never closed.
+bool Reader::next_row(std::size_t& i, char16_t separator, Row& row)
 {
-    std::vector<Row> rows;
+    row.cells.clear();
+    row.owned.clear();
     const std::size_t n = text_.size();
-    std::size_t i = pos;
-    while (i < n) {
-        Row row;
-        row.line = line_;
-        std::u16string cell;
-        bool in_quotes = false;
-        bool was_quoted = false;
-        bool row_ended = false;
-        while (i < n && !row_ended) {
-            const char16_t c = text_[i];
-            if (in_quotes) {
-                if (c == u'"') {
-                    if (i + 1 < n && text_[i + 1] == u'"') {
-                        cell.push_back(u'"');
-                        i += 2;
-                    } else {
-                        in_quotes = false;
-                        ++i;
-                    }
-                } else {
-                    if (c == u'\n') {
-                        ++line_;
-                    }
-                    cell.push_back(c);
-                    ++i;
-                }
-            } else if (c == separator) {
-                row.cells.push_back(std::move(cell));
-                cell.clear();
-                was_quoted = false;
-                ++i;
-            } else if (c == u'\r' || c == u'\n') {
-                i += (c == u'\r' && i + 1 < n && text_[i + 1] == u'\n') ? 2 : 1;
-                ++line_;
-                row_ended = true;
-            } else if (c == u'"' && cell.empty() && !was_quoted) {
-                in_quotes = true;
-                was_quoted = true;
-                ++i;
-            } else {
-                cell.push_back(c);
-                ++i;
-            }
-        }
-        if (in_quotes) {
-            // The rest of the file went into that cell: nothing of it is a row.
-            problem(row.line, true, u"引用符「\"」が閉じられていません");
-            break;
-        }
-        row.cells.push_back(std::move(cell));
-        while (!row.cells.empty() && trim(row.cells.back()).empty()) {
-            row.cells.pop_back();
-        }
-        if (!row.cells.empty()) {
-            rows.push_back(std::move(row));
-        }
+    const std::u16string_view text(text_);
+    const auto ends_cell = [&](char16_t c) { return c == separator || c == u'\r' || c == u'\n'; };
+    if (i >= n) {
+        return false;
     }
-    return rows;
+    row.line = line_;
+    for (;;) {
+        if (i < n && text[i] == u'"') {
+            // Quoted: up to the lone closing quote; whatever follows it up to the separator is kept too.
+            std::size_t from = i + 1;
+            std::u16string* copy = nullptr;
+            for (;;) {
+                const std::size_t quote = text.find(u'"', from);
+                if (quote == std::u16string_view::npos) {
+                    problem(row.line, true, u"引用符「\"」が閉じられていません");
+                    i = n;
+                    return false;
+                }
+                line_ += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                                     text.begin() + static_cast<std::ptrdiff_t>(quote), u'\n'));
+                const bool escaped = quote + 1 < n && text[quote + 1] == u'"';
+                if (escaped || copy != nullptr) {
+                    if (copy == nullptr) {
+                        copy = &row.owned.emplace_back();
+                    }
+                    copy->append(text.substr(from, quote - from));
+                }
+                if (escaped) {
+                    copy->push_back(u'"');
+                    from = quote + 2;
+                    continue;
+                }
+                std::size_t after = quote + 1;
+                std::size_t stop = after;
+                while (stop < n && !ends_cell(text[stop])) {
+                    ++stop;
+                }
+                if (stop > after && copy == nullptr) {
+                    copy = &row.owned.emplace_back(text.substr(from, quote - from));
+                }
+                if (copy != nullptr) {
+                    copy->append(text.substr(after, stop - after));
+                    row.cells.emplace_back(*copy);
+                } else {
+                    row.cells.push_back(text.substr(from, quote - from));
+                }
+                i = stop;
+                break;
+            }
+        } else {
+            std::size_t stop = i;
+            while (stop < n && !ends_cell(text[stop])) {
+                ++stop;
+            }
+            row.cells.push_back(text.substr(i, stop - i));
+            i = stop;
+        }
+        if (i < n && text[i] == separator) {
+            ++i;
+            continue;
+        }
+        if (i < n) {
+            i += (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+            ++line_;
+        }
+        break;
+    }
+    while (!row.cells.empty() && trim(row.cells.back()).empty()) {
+        row.cells.pop_back();
+    }
+    return true;
 }
 
 void Reader::set_title()
@@ -372,24 +392,28 @@ std::optional<std::u16string> Reader::clean_cell(const Row& row, int column)
         return std::nullopt;
     }
     const std::u16string& label = labels_[static_cast<std::size_t>(column)];
-    std::u16string cell;
-    if (static_cast<std::size_t>(at) < row.cells.size()) {
-        cell = row.cells[static_cast<std::size_t>(at)];
-    }
+    const std::u16string_view cell = static_cast<std::size_t>(at) < row.cells.size()
+                                         ? std::u16string_view(row.cells[static_cast<std::size_t>(at)])
+                                         : std::u16string_view();
     bool had_break = false;
     std::u16string joined;
-    for (const char16_t c : cell) {
-        if (c == u'\r' || c == u'\n') {
-            if (!had_break || (!joined.empty() && joined.back() != u' ')) {
-                joined.push_back(u' ');
+    if (cell.find_first_of(u"\r\n\t") == std::u16string_view::npos) {
+        joined = trim(cell);
+    } else {
+        for (const char16_t c : cell) {
+            if (c == u'\r' || c == u'\n') {
+                if (!had_break || (!joined.empty() && joined.back() != u' ')) {
+                    joined.push_back(u' ');
+                }
+                had_break = true;
+            } else {
+                // A tab inside quotes would break the result log's columns.
+                joined.push_back(c == u'\t' ? u' ' : c);
             }
-            had_break = true;
-        } else {
-            // A tab inside quotes would break the result log's columns.
-            joined.push_back(c == u'\t' ? u' ' : c);
         }
+        joined = std::u16string(trim(joined));
     }
-    std::u16string out(trim(joined));
+    std::u16string out = std::move(joined);
     if (had_break) {
         problem(row.line, false, u"「" + label + u"」の改行を空白にしました");
     }
@@ -411,6 +435,10 @@ std::optional<std::u16string> Reader::clean_cell(const Row& row, int column)
 // The lesson of that name, made when it first appears; -1 past the limit.
 int Reader::lesson_for(const std::u16string& name, int line, bool tell_cut)
 {
+    // Rows of a lesson mostly come together.
+    if (current_lesson_ >= 0 && lessons_[static_cast<std::size_t>(current_lesson_)].key == name) {
+        return current_lesson_;
+    }
     const auto found = lesson_index_.find(name);
     if (found != lesson_index_.end()) {
         return found->second;
@@ -423,6 +451,7 @@ int Reader::lesson_for(const std::u16string& name, int line, bool tell_cut)
         return -1;
     }
     Lesson lesson;
+    lesson.key = name;
     lesson.name = name;
     if (cp932_length(name) > word_book_lesson_name_bytes && tell_cut) {
         lesson.name = std::u16string(cut_to_bytes(name, word_book_lesson_name_bytes));
@@ -488,6 +517,12 @@ void Reader::add_row(const Row& row)
     }
     current_lesson_ = lesson_no;
     Lesson& lesson = lessons_[static_cast<std::size_t>(lesson_no)];
+    if (lesson.lines.empty()) {
+        lesson.lines.reserve(word_book_max_words);
+        lesson.words.prompt_list.reserve(word_book_max_words);
+        lesson.words.answer_list.reserve(word_book_max_words);
+        lesson.words.reading_list.reserve(word_book_max_words);
+    }
     if (lesson.words.word_count >= word_book_max_words) {
         if (!lesson.told_too_many) {
             problem(row.line, true,
@@ -495,21 +530,6 @@ void Reader::add_row(const Row& row)
             lesson.told_too_many = true;
         }
         return;
-    }
-    // Two equal captions in a lesson would make two buttons both right.
-    for (std::size_t k = 0; k < lesson.lines.size(); ++k) {
-        if (!english.empty() && lesson.words.answer_list[k] == english) {
-            problem(row.line, true,
-                    u"「" + labels_[english_col] + u"」の「" + english + u"」は同じ課の" + decimal(lesson.lines[k]) +
-                        u"行目にもあります");
-            ok = false;
-        }
-        if (!japanese.empty() && lesson.words.prompt_list[k] == japanese) {
-            problem(row.line, true,
-                    u"「" + labels_[japanese_col] + u"」の「" + japanese + u"」は同じ課の" + decimal(lesson.lines[k]) +
-                        u"行目にもあります");
-            ok = false;
-        }
     }
     if (!ok) {
         return;
@@ -519,6 +539,33 @@ void Reader::add_row(const Row& row)
     lesson.words.reading_list.push_back(reading);
     ++lesson.words.word_count;
     lesson.lines.push_back(row.line);
+}
+
+// Two equal captions in a lesson would make two buttons both right: each word after the
+// first of its kind is told, naming the first one's line.
+void Reader::find_duplicates()
+{
+    for (const Lesson& lesson : lessons_) {
+        for (const int column : {english_col, japanese_col}) {
+            const std::vector<std::u16string>& texts =
+                column == english_col ? lesson.words.answer_list : lesson.words.prompt_list;
+            std::vector<std::size_t> order(texts.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                order[i] = i;
+            }
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+            for (std::size_t k = 1, first = 0; k < order.size(); ++k) {
+                if (texts[order[k]] != texts[order[first]]) {
+                    first = k;
+                    continue;
+                }
+                problem(lesson.lines[order[k]], true,
+                        u"「" + labels_[static_cast<std::size_t>(column)] + u"」の「" + texts[order[k]] +
+                            u"」は同じ課の" + decimal(lesson.lines[order[first]]) + u"行目にもあります");
+            }
+        }
+    }
 }
 
 void Reader::build_catalogue()
@@ -559,14 +606,22 @@ void Reader::read(std::string_view bytes)
     std::size_t pos = read_header_lines(0);
     set_title();
     const char16_t separator = separator_.value_or(separator_of_first_row(pos));
-    const std::vector<Row> rows = split_rows(pos, separator);
-
-    std::size_t first = 0;
     labels_ = {std::u16string(default_labels[0]), std::u16string(default_labels[1]),
                std::u16string(default_labels[2]), std::u16string(default_labels[3])};
-    if (!rows.empty() && detect_header(rows.front())) {
+    // Empty rows are no rows.
+    Row row;
+    const auto next_filled_row = [&] {
+        while (next_row(pos, separator, row)) {
+            if (!row.cells.empty()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool have_row = next_filled_row();
+    if (have_row && detect_header(row)) {
         has_header_ = true;
-        first = 1;
+        have_row = next_filled_row();
     } else {
         // English, Japanese, then an optional reading, skipping the columns a header line set aside.
         int at = 0;
@@ -577,9 +632,10 @@ void Reader::read(std::string_view bytes)
             columns_[static_cast<std::size_t>(kind)] = at++;
         }
     }
-    for (std::size_t i = first; i < rows.size(); ++i) {
-        add_row(rows[i]);
+    for (; have_row; have_row = next_filled_row()) {
+        add_row(row);
     }
+    find_duplicates();
     if (lessons_.empty() && std::none_of(book_.problems.begin(), book_.problems.end(),
                                          [](const WordBookProblem& p) { return p.fatal; })) {
         problem(0, true, u"単語がありません");

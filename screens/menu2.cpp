@@ -127,7 +127,10 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
         // Made after the key preview is in place, so that its list, when open, has the keys.
         combo1_ = new QComboBox(this);
         combo1_->setObjectName(QStringLiteral("Combo1"));
+        // On Linux a combo box is spoken by its current text, the book's title; what the
+        // control is for goes in its description.
         combo1_->setAccessibleName(QStringLiteral("単語帳"));
+        combo1_->setAccessibleDescription(QStringLiteral("単語帳"));
         combo1_->setGeometry(label1_->geometry());
         combo1_->setFont(label1_->font());
         for (const std::u16string& title : drill_.volume_titles()) {
