@@ -193,9 +193,10 @@ self.soraminaBooks = (function () {
   });
   // A reload then opens the book in use, not the one the address named.
   function forgetAddressBook() {
-    const url = new URL(location.href);
-    if (url.searchParams.has('book')) {
-      url.searchParams.delete('book');
+    const asked = self.soraminaBookAsked;
+    if (asked) {
+      const url = new URL(location.href);
+      url.search = asked.search;
       history.replaceState(history.state, '', url.href);
     }
     self.soraminaBookAsked = null;

@@ -260,6 +260,7 @@ test('a book from a file whose cells are markup: drawn as text, never run; kept 
     assert.equal(exported, `[${markup}/rec_je]\npr01="${record}"\n`);
     const other = bookApplication('other');
     const file = `[rec_je]\npr01=" 40:"\n\n[${markup}/rec_je]\npr01=" 70: 80:"\n\n[${other}/rec_je]\npr01=" 10:"\n`;
+    await page.evaluate(() => { document.getElementById('teacher-status').textContent = ''; });
     await page.setInputFiles('#scores-file', { name: 'scores.ini', mimeType: 'text/plain', buffer: Buffer.from(file) });
     await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '');
     assert.equal(await text(page, '#teacher-status'), '得点記録を 2 件読み込みました。');
@@ -309,12 +310,20 @@ test('a book from another site: read when its server allows it, refused without;
     const other = await serve(empty, { extraRoutes: {
       '/open.csv': { body: UNIT3, type: 'text/csv', headers: { 'access-control-allow-origin': '*' } },
       '/closed.csv': { body: UNIT3.replace('3年 Unit 3', 'closed'), type: 'text/csv' },
+      '/pub': { body: UNIT3.replace('3年 Unit 3', 'シート'), type: 'text/csv', headers: { 'access-control-allow-origin': '*' } },
     } });
     try {
       await toMenu(page, server.url + '?book=' + encodeURIComponent(other.url + 'open.csv'));
       assert.equal(await subtitle(page), '3年 Unit 3');
       assert.equal(await text(page, '#book-status'), '');
       await page.click('#book-close');
+
+      // A published sheet's address pasted as it is, its own query and all.
+      await toMenu(page, server.url + '?book=' + other.url + 'pub?gid=0&single=true&output=csv');
+      assert.equal(await subtitle(page), 'シート');
+      assert.ok(other.log.some(([, , asked]) => asked === '/pub?gid=0&single=true&output=csv'), JSON.stringify(other.log));
+      await page.click('#book-close');
+      assert.equal(new URL(page.url()).search, '');
 
       await toMenu(page, server.url + '?book=' + encodeURIComponent(other.url + 'closed.csv'));
       assert.ok(other.log.some(([p]) => p === '/closed.csv'), 'asked for');

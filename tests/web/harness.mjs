@@ -14,7 +14,7 @@ const TYPES = {
 };
 
 // Serves root as any web server would, compressing with gzip when asked. Returns
-// { url, close, log } where log lists [path, bytes sent]. An extra route is a page's
+// { url, close, log } where log lists [path, bytes sent, address asked]. An extra route is a page's
 // text, or { body, type, headers } for any other file (a word book from another site).
 export async function serve(root, { extraRoutes = {} } = {}) {
   const log = [];
@@ -26,7 +26,7 @@ export async function serve(root, { extraRoutes = {} } = {}) {
       const bytes = Buffer.from(body);
       res.writeHead(200, { 'content-type': type, 'content-length': bytes.length, 'cache-control': 'no-cache', ...headers });
       res.end(bytes);
-      log.push([urlPath, bytes.length]);
+      log.push([urlPath, bytes.length, req.url]);
       return;
     }
     const file = path.join(root, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
