@@ -212,14 +212,17 @@
   }
 
   // Tab order as on the desktop: both direction options are stops of their own.
-  const menuOrder = ['menu-select', 'menu-exit', 'menu-option1', 'menu-option2', 'menu-list', 'menu-check1', 'scores-export', 'scores-import'].map($);
+  const menuOrder = ['menu-select', 'menu-exit', 'menu-option1', 'menu-option2', 'menu-list', 'menu-check1', 'scores-export', 'scores-import', 'book-open', 'book-close'].map($);
   screens[MENU].addEventListener('keydown', (e) => {
     if (current !== screens[MENU]) return;
     const at = menuOrder.indexOf(document.activeElement);
     if (e.key === 'Tab') {
       e.preventDefault();
-      const n = menuOrder.length;
-      menuOrder[((at < 0 ? (e.shiftKey ? 0 : -1) : at) + (e.shiftKey ? n - 1 : 1)) % n].focus();
+      // A control not shown (the book's way back while no book is in use) is no stop.
+      const order = menuOrder.filter((el) => !el.hidden);
+      const from = order.indexOf(document.activeElement);
+      const n = order.length;
+      order[((from < 0 ? (e.shiftKey ? 0 : -1) : from) + (e.shiftKey ? n - 1 : 1)) % n].focus();
       return;
     }
     if (document.activeElement === list) { listKey(e); return; }
@@ -312,6 +315,7 @@
       $('menu-caption').textContent = data.caption;
       document.title = data.caption;
       fill(win, data);
+      list.setAttribute('aria-label', data.listName);  // a teacher's book: its title is heard
       $('menu-check1').checked = data.check;
       $(data.direction === 0 ? 'menu-option1' : 'menu-option2').checked = true;
       showWindow(win);
@@ -516,6 +520,8 @@
     engine = m;
     performance.mark('engine-ready');
     window.soramina = m;  // for the tests: the engine is never driven from here but through the screens
-    m._sm_start();
+    // A teacher's word book, when one is asked for or kept, goes in before the first screen;
+    // should that fail, the program starts with the built-in volume all the same.
+    self.soraminaBooks.start(m).catch((e) => console.error(e)).then(() => m._sm_start());
   });
 })();

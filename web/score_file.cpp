@@ -116,9 +116,15 @@ std::optional<std::int16_t> lesson_of_key(std::u16string_view key, std::int16_t 
     return std::nullopt;
 }
 
+// A section's name in the file: the record's section, inside the group when there is one.
+std::u16string file_section(std::u16string_view group, std::u16string_view suffix)
+{
+    return group.empty() ? settings_section(suffix) : std::u16string(group) + u"/" + settings_section(suffix);
+}
+
 }  // namespace
 
-std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue)
+std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view group)
 {
     const std::u16string application = settings_application(catalogue.product_info);
     std::u16string file;
@@ -136,13 +142,14 @@ std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& ca
             if (!file.empty()) {
                 file += u"\n";
             }
-            file += u"[" + section + u"]\n" + lines;
+            file += u"[" + file_section(group, suffix) + u"]\n" + lines;
         }
     }
     return file;
 }
 
-ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file)
+ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file,
+                                std::u16string_view group)
 {
     const std::u16string application = settings_application(catalogue.product_info);
     ImportOutcome outcome;
@@ -165,8 +172,8 @@ ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& cat
             section.reset();
             const std::u16string_view name = line.substr(1, line.find(u']') - 1);
             for (std::u16string_view suffix : suffixes_in_file_order) {
-                if (name == settings_section(suffix)) {
-                    section = std::u16string(name);
+                if (name == file_section(group, suffix)) {
+                    section = settings_section(suffix);
                 }
             }
             continue;

@@ -10,8 +10,10 @@
 namespace soramina::web {
 
 // The score histories as the desktop program keeps them in its INI file: sections
-// [rec_ej] and [rec_je], keys pr01..pr16, each value in double quotes.
-std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue);
+// [rec_ej] and [rec_je], keys pr01..pr16, each value in double quotes. With a group (a
+// teacher's book, web/book_store.hpp) the sections are [GROUP/rec_ej] and [GROUP/rec_je].
+std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue,
+                                 std::u16string_view group = {});
 
 // A line of an imported file that was not taken as it stood.
 struct ImportedLine {
@@ -32,7 +34,9 @@ struct ImportOutcome {
 // gives with a value this program could not have written, is left as it is. Of a key
 // given twice the last good value counts, as the desktop program reads its file.
 // Lines and sections that are not score records are skipped.
-ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file);
+// With a group, only that group's sections are read.
+ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file,
+                                std::u16string_view group = {});
 
 // What the page tells the teacher after an import.
 std::u16string import_message(const ImportOutcome& outcome);
