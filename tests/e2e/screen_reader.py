@@ -58,8 +58,8 @@ def find_in_order(spoken, expected):
 
 
 # The ways to a PID namespace of Orca's own, tried in order: in a user namespace (what an
-# ordinary user may make), then without one (root in a chroot, where the kernel refuses
-# user namespaces).
+# ordinary user may make), then without one (what root may make where user namespaces
+# are turned off).
 _PID_NAMESPACES = (
     ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--mount-proc", "--kill-child"],
     ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
