@@ -5,9 +5,9 @@
 # status is PROGRAM's.
 set -uo pipefail
 
-# A session bus of the run's own, as every desktop session has. Without one the toolkit
-# asks dbus-launch for a bus of the display's, which outlives the run, and libdbus keeps
-# memory of that attempt to the end, where LeakSanitizer reports it.
+# A session bus of the run's own, as every desktop session has. Without a bus address
+# libdbus falls back to autolaunching a bus for the display, and that attempt leaves an
+# allocation that LeakSanitizer reports at exit.
 if [ -z "${RUN_WITH_WINDOW_MANAGER_OWN_BUS:-}" ]; then
   if ! command -v dbus-run-session >/dev/null; then
     echo "run_with_window_manager: dbus-run-session is not installed (scripts/install-deps test)" >&2
