@@ -36,6 +36,10 @@ check() {  # DESCRIPTION COMMAND...
   fi
 }
 
+# The windows' names are Japanese, and xdotool matches a name only in a UTF-8 locale, as
+# every desktop session has; a login with none set (a fresh system's) is the C locale.
+export LC_ALL=C.UTF-8
+
 # The private folder a start falls back to goes under the test's own temporary folder.
 export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb TMPDIR="$work/tmp"
 mkdir "$TMPDIR"
