@@ -626,17 +626,19 @@ test('the keys of every screen still act after a click on its text or around the
       const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
       return { x: box.left + box.width / 2, y: box.top + box.height / 2, name: selector };
     };
+    const tapOn = (selector) => async () => ({ ...(await centreOf(selector)()), tap: true, name: 'a tap on ' + selector });
     const aroundTheWindow = async () => {
       const box = await page.$eval('section.window:not([hidden])', (w) => w.getBoundingClientRect().toJSON());
       assert.ok(box.left > 20, 'the page shows around the window');
       return { x: box.left - 10, y: box.top + 40, name: 'around the window' };
     };
-    // [screen, what is clicked (a selector, or a point), key, what shows it acted]; a
+    // [screen, what is clicked (a selector, or a point) or tapped, key, what shows it acted]; a
     // step may first set up what the pupil did with the mouse before it.
     const steps = [
       ['menu', '#screen1 [data-field="subtitle"]', 'ArrowDown', async () => assert.equal(await selectedRow(page), 1)],
       ['menu', '#menu-caption', 'End', async () => assert.equal(await selectedRow(page), rowCount - 1)],
       ['menu', aroundTheWindow, 'Home', async () => assert.equal(await selectedRow(page), 0)],
+      ['menu', tapOn('#screen1 [data-field="subtitle"]'), 'PageDown', async () => assert.equal(await selectedRow(page), 10)],
       ['menu', '#screen1 [data-field="subtitle"]', 'Enter', async () => { q = await question(page); assert.equal(q.number, 1); },
         async () => { await page.click('#row7'); await page.click('#menu-check1'); }],
       ['question', '#question-label', right, async () => {
@@ -673,7 +675,11 @@ test('the keys of every screen still act after a click on its text or around the
       if (before) await before();
       let where = click;
       if (typeof click === 'string') await page.click(click);
-      else { const at = await click(); where = at.name; await page.mouse.click(at.x, at.y); }
+      else {
+        const at = await click();
+        where = at.name;
+        if (at.tap) await page.touchscreen.tap(at.x, at.y); else await page.mouse.click(at.x, at.y);
+      }
       const k = typeof key === 'string' ? key : key();
       await page.keyboard.press(k);
       try {
