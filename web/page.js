@@ -132,7 +132,7 @@
   // the window) leaves the focus where it is, as a label or a disabled button leaves it on
   // the desktop: the focused control, and with it the screen, still hears every key. The
   // press is stopped as it begins: a disabled button is sent no mousedown to stop.
-  const takesFocus = 'button:enabled, input:enabled, label, a[href], [tabindex]';
+  const takesFocus = 'button:enabled, input:enabled, select:enabled, textarea:enabled, label, a[href], summary, [tabindex], [contenteditable]';
   document.addEventListener('pointerdown', (e) => {
     if (!(e.target.closest && e.target.closest(takesFocus))) e.preventDefault();
   }, true);
