@@ -30,7 +30,8 @@ trap stop EXIT
 trap 'exit 130' INT TERM
 
 wm=${SORAMINA_DISPLAY_WM:-openbox}
-for tool in Xvfb $([ "$wm" = none ] || echo openbox); do
+for tool in Xvfb openbox; do
+  [ "$tool" = openbox ] && [ "$wm" = none ] && continue
   if ! command -v "$tool" >/dev/null; then
     echo "run_with_window_manager: $tool is not installed (scripts/install-deps test)" >&2
     exit 2
