@@ -255,8 +255,9 @@ struct SettingsFile {
 // set of rules: the folder as open_folder takes it; a symbolic link in the
 // file's place followed only if this user made it (a teacher's dotfiles, say),
 // to a folder that passes the same checks; one another user put there is left
-// alone, and so is its target. The file must be a regular one, and this user's
-// own for a save (its owner then stays) or in a folder others may add names to.
+// alone, and so is its target. The file must be a regular one of this user's
+// own (for a save, so that its owner stays); root may read another's, except in
+// a folder others may add names to.
 // No file at all is no failure: out.file is then not open.
 std::optional<Failure> open_settings_file(const QString& file_name, Use use, SettingsFile& out)
 {
@@ -301,8 +302,9 @@ std::optional<Failure> open_settings_file(const QString& file_name, Use use, Set
         return Failure{"通常のファイルではありません"};
     }
     // A new file would be this user's: a file of another's keeps its owner by
-    // being left alone.
-    if ((use == Use::save || shared) && out.status.st_uid != ::geteuid()) {
+    // being left alone. Root reads one only where no third user could have put it.
+    const bool reading_as_root = use == Use::read && ::geteuid() == 0 && !shared;
+    if (out.status.st_uid != ::geteuid() && !reading_as_root) {
         return Failure{"ほかのユーザーのファイルです"};
     }
     return std::nullopt;

@@ -980,7 +980,7 @@ TEST_F(OtherUsersTest, RootDoesNotSaveIntoAPupilsFile)
 // Reads follow the rules saves follow: records another user planted (a link to a
 // file of theirs, or a file of theirs in a shared folder) are never shown, the read
 // gives nothing and says why on stderr, once however many records the menu reads.
-// A link root made, and root's own file, in the same shared folder are read.
+// A link root made in the same shared folder is read.
 TEST_F(OtherUsersTest, RecordsAnotherUserPlantedAreNotRead)
 {
     const QByteArray planted_records = "[rec_je]\npr08=\" 99: 99:\"\n[rec_ej]\npr01=\" 99:\"\n";
@@ -1045,6 +1045,18 @@ TEST_F(OtherUsersTest, RecordsAnotherUserPlantedAreNotRead)
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.said == '\0' ? 0 : 1) << said;
     }
+
+    // Any other reader than root takes only a file of its own, even in its own folder.
+    const QString pupils = folder(QStringLiteral("pupil_reads"), 0755, nobody_);
+    ASSERT_TRUE(QFile::copy(roots, pupils + u'/' + ini_name));
+    auto pupil = start_writer({QStringLiteral("--as-user"), QStringLiteral("nobody"), QStringLiteral("read"), pupils,
+                               QStringLiteral("rec_je"), QStringLiteral("pr08")});
+    ASSERT_TRUE(pupil->waitForFinished(20000));
+    EXPECT_EQ(pupil->readAllStandardOutput().trimmed().toStdString(), "[]");
+    const QString pupil_said = QString::fromUtf8(pupil->readAllStandardError());
+    EXPECT_TRUE(pupil_said.contains(QStringLiteral("得点記録を読みませんでした: ") + pupils) &&
+                pupil_said.contains(QStringLiteral("ほかのユーザーのファイルです")))
+        << pupil_said.toStdString();
 }
 
 // With neither HOME nor XDG_CONFIG_HOME set, Qt puts the file under "/", which a
