@@ -545,7 +545,12 @@ protected:
             how += " nothing to click";
             return;
         }
-        if (roll < 8) {
+        // The first empty review's results always get a press with no input: the case in
+        // which the stored record once changed is then reached whatever the timing.
+        const DrillState& st = s();
+        const bool empty_review_results =
+            window(ScreenKind::frmSeiseki) != nullptr && st.drill_mode == 1 && st.review_asked == 0;
+        if (roll < 8 || (empty_review_results && reached_.inputless_presses_after_empty_reviews == 0)) {
             input_checked(press_without_input(candidates, how));
         } else if (roll < 50) {
             click_target(*target, how);
