@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "engine/text.hpp"
+#include "engine/version.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
@@ -79,8 +80,7 @@ void frmSplash::form_load()
     fit_to_text(lbl_product_name_);
     label1_->setText(qstr(info.subtitle));
     fit_to_text(label1_);
-    lbl_version_->setText(QStringLiteral("Ver.") + qstr(to_decimal(program_version.major)) + u'.' +
-                          qstr(to_decimal(program_version.minor)) + u'.' + qstr(to_decimal(program_version.revision)));
+    lbl_version_->setText(qstr(splash_version_text()));
     fit_to_text(lbl_version_);
     lbl_company_->setText(QStringLiteral("Q Ver.：") + qstr(info.data_version));
     // The frameless window has no title, so it is named for the screen reader.
