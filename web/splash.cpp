@@ -1,5 +1,6 @@
 #include "web/splash.hpp"
 
+#include "engine/screen_views.hpp"
 #include "engine/text.hpp"
 #include "engine/version.hpp"
 #include "web/utf.hpp"
@@ -9,7 +10,9 @@ namespace soramina::web {
 std::string splash_json(const ProductInfo& info)
 {
     return "{\"title\":" + json_string(info.title) + ",\"subtitle\":" + json_string(info.subtitle) +
-           ",\"version\":" + json_string(splash_version_text()) + ",\"company\":" + json_string(u"Q Ver.：" + info.data_version) + "}";
+           ",\"version\":" + json_string(splash_version_text()) + ",\"company\":" + json_string(splash_data_version_text(info.data_version)) +
+           ",\"notice\":" + json_string(splash_notice_text) + ",\"summary\":" + json_string(splash_summary(info.subtitle)) +
+           "}";
 }
 
 }  // namespace soramina::web
