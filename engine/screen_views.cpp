@@ -72,6 +72,17 @@ std::u16string splash_data_version_text(std::u16string_view data_version)
     return u"Q Ver.：" + std::u16string(data_version);
 }
 
+std::u16string menu_summary(std::u16string_view subtitle)
+{
+    constexpr std::u16string_view scores_order = u"得点は新しい順";
+    return subtitle.empty() ? std::u16string(scores_order) : std::u16string(subtitle) + u" " + std::u16string(scores_order);
+}
+
+std::u16string lesson_list_name(std::u16string_view book_title)
+{
+    return book_title.empty() ? std::u16string(u"レッスン一覧") : u"単語帳「" + std::u16string(book_title) + u"」のレッスン一覧";
+}
+
 std::u16string spoken_lesson_title(std::u16string_view title)
 {
     std::u16string paused(title);

@@ -18,6 +18,13 @@ std::u16string splash_summary(std::u16string_view subtitle);
 // The words' edition as the splash shows it: "Q Ver.：1.0.01".
 std::u16string splash_data_version_text(std::u16string_view data_version);
 
+// What the menu says after its name: how the rows' scores run (the header's arrows),
+// after the volume's subtitle when there is a choice of volumes (subtitle not empty).
+std::u16string menu_summary(std::u16string_view subtitle);
+
+// The lesson list's name; a teacher's book in use (its title not empty) is named in it.
+std::u16string lesson_list_name(std::u16string_view book_title);
+
 // A lesson title as a screen reader says it: bullets, marks and layout spaces are read
 // as one pause each, and the number's dot as a pause: "・ 3.　Lesson1" says "3 Lesson1".
 std::u16string spoken_lesson_title(std::u16string_view title);

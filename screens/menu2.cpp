@@ -31,7 +31,7 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     set_client_size(7410, 6180, true);
     setWindowTitle(QStringLiteral("メニュー"));
     // What the header "新←　　得点記録　　→古" tells a sighted pupil about the rows' scores.
-    set_spoken_summary(QStringLiteral("得点は新しい順"));
+    set_spoken_summary(qstr(menu_summary(u"")));
 
     label1_ = add_label(this, "Label1", twips_rect(150, 240, 7020, 435), screen_font(FontFace::gothic, 14.25, true),
                         Qt::AlignHCenter | Qt::AlignTop);
@@ -60,7 +60,7 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
 
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setAccessibleName(QStringLiteral("レッスン一覧"));
+    list1_->setAccessibleName(qstr(lesson_list_name(u"")));
     list1_->setGeometry(twips_rect(120, 1560, 7095, 4140));
     list1_->setFont(screen_font(FontFace::gothic, 12, false));
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -148,7 +148,7 @@ void Menu2::show_volume()
     if (combo1_ != nullptr) {
         combo1_->setCurrentIndex(static_cast<int>(drill_.chosen_volume()));
         // Spoken as the menu opens, as a sighted pupil sees it at the top.
-        set_spoken_summary(label1_->text() + QStringLiteral(" 得点は新しい順"));
+        set_spoken_summary(qstr(menu_summary(state_.catalogue.product_info.subtitle)));
     }
 }
 

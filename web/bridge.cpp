@@ -405,8 +405,7 @@ private:
         json.text("storeNotice", tell_store_unavailable ? store_unavailable_text : u"");
         json.text("caption", u"メニュー : " + catalogue().product_info.title);
         json.text("subtitle", catalogue().product_info.subtitle);
-        json.text("listName", book_title_.empty() ? std::u16string(u"レッスン一覧")
-                                                  : u"単語帳「" + book_title_ + u"」のレッスン一覧");
+        json.text("listName", lesson_list_name(book_title_)).text("scoresOrder", menu_summary(u""));
         json.flag("check", state.check_each == -1).number("direction", state.direction == 0 ? 0 : 1);
         // Loading and activation both fill the list from the store; once is enough here.
         // The rows go in before the menu shows, so that showing it lays them out once.

@@ -73,6 +73,10 @@ TEST(Hints, ChoicesTellPlaceAndKeyAndTheSpeakButtonItsKeyOrWhyNot)
     EXPECT_EQ(choice_hint(10), u"10個中10番目、数字キー0");
     EXPECT_EQ(speak_hint(u""), u"英単語の発音を聞きます（S キー）");
     EXPECT_EQ(speak_hint(u"音声エンジンがありません。"), u"発音を聞けません：音声エンジンがありません。");
+    EXPECT_EQ(menu_summary(u""), u"得点は新しい順");
+    EXPECT_EQ(menu_summary(u"英語の本"), u"英語の本 得点は新しい順");
+    EXPECT_EQ(lesson_list_name(u""), u"レッスン一覧");
+    EXPECT_EQ(lesson_list_name(u"英語の本"), u"単語帳「英語の本」のレッスン一覧");
     EXPECT_EQ(splash_data_version_text(u"1.0.01"), u"Q Ver.：1.0.01");
     EXPECT_EQ(splash_summary(u"教科書「Corvane」１年 上"), u"教科書「Corvane」１年 上 クリックするか、何かキーを押すと始まります。");
 }

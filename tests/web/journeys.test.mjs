@@ -616,6 +616,8 @@ test('what a screen reader hears: the splash, the menu rows, the choices, the an
     assert.equal(await rowSaid(0), "1 Let's Start (1) 得点 なし");
     assert.equal(await rowSaid(2), '3 Lesson1 得点 5 100 80');
     assert.equal(await rowSaid(9), '10 Rhythm Corner2 得点 なし');
+    assert.equal(await page.getAttribute('#menu-list', 'aria-label'), 'レッスン一覧');
+    assert.equal(await page.textContent('#screen1 .sr-only[data-field="scoresOrder"]'), '得点は新しい順');
 
     // Lesson 8 has five words: choices 6 to 10 are empty, and said as blank.
     await page.click('#menu-check1');
