@@ -6,17 +6,11 @@
 #include <QStringList>
 
 #include "content/lesson_catalogue.hpp"
+#include "engine/version.hpp"
 #include "platform/book_files.hpp"
-#include "screens/frm_splash.hpp"
 
 namespace soramina {
 namespace {
-
-// The version the build gives and the one the splash screen shows are one and
-// the same.
-static_assert(SORAMINA_VERSION_MAJOR == program_version.major && SORAMINA_VERSION_MINOR == program_version.minor &&
-                  SORAMINA_VERSION_PATCH == program_version.revision,
-              "the project's version in CMakeLists.txt differs from program_version");
 
 constexpr int usage_error = 2;
 
@@ -177,7 +171,7 @@ CommandLine handle_command_line(int argc, char** argv, std::FILE* out, std::FILE
         return {0, {}};
     }
     if (parser.isSet(version)) {
-        print(out, QStringLiteral("%1 %2\n").arg(title, QStringLiteral(SORAMINA_VERSION)));
+        print(out, QStringLiteral("%1 %2\n").arg(title, QString::fromStdU16String(version_number())));
         return {0, {}};
     }
     if (parser.isSet(check)) {

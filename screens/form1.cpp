@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "engine/judging.hpp"
+#include "engine/screen_views.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
@@ -41,8 +42,9 @@ Form1::Form1(Drill& drill, QtScreenHost& host)
         QPushButton* button = add_button(this, name.constData(), QString(),
                                          twips_rect(120, 1200 + (k - 1) * 480, 6015, 495), choice_font);
         connect(button, &QPushButton::clicked, this, [this, k] { choice_click(k); });
-        // The caption is the choice alone; the description tells a screen-reader user the key.
-        button->setAccessibleDescription(QStringLiteral("数字キー%1").arg(k % 10));
+        // The caption is the choice alone; the description tells a screen-reader user
+        // the choice's place among the ten, which a sighted pupil sees, and its key.
+        button->setAccessibleDescription(qstr(choice_hint(k)));
         choice_buttons_[static_cast<std::size_t>(k)] = button;
     }
     command11_ = add_button(this, "Command11", QStringLiteral("中止"), twips_rect(5400, 120, 735, 495),
@@ -50,13 +52,6 @@ Form1::Form1(Drill& drill, QtScreenHost& host)
     connect(command11_, &QPushButton::clicked, this, [this] { abort_click(); });
 
     choice_buttons_[5]->setDefault(true);
-    // A screen reader says each choice's place among the ten, which a sighted pupil sees.
-    for (int k = 1; k <= choice_button_count; ++k) {
-        QPushButton* button = choice_buttons_[static_cast<std::size_t>(k)];
-        const QString place = QStringLiteral("%1個中%2番目").arg(choice_button_count).arg(k);
-        const QString more = button->accessibleDescription();
-        button->setAccessibleDescription(more.isEmpty() ? place : place + QStringLiteral("、") + more);
-    }
     // Keyboard order: the ten choices from the top, then "中止".
     for (int k = 1; k < choice_button_count; ++k) {
         setTabOrder(choice_buttons_[static_cast<std::size_t>(k)], choice_buttons_[static_cast<std::size_t>(k + 1)]);
@@ -66,7 +61,8 @@ Form1::Form1(Drill& drill, QtScreenHost& host)
 
 void Form1::form_load()
 {
-    setWindowTitle(qstr(state_.catalogue.lesson_titles[static_cast<std::size_t>(state_.lesson_no - 1)]));
+    const std::u16string& title = state_.catalogue.lesson_titles[static_cast<std::size_t>(state_.lesson_no - 1)];
+    setWindowTitle(qstr(title));
     choices_ = drill_.make_choices();
     label1_->setText(qstr(question_line(state_.question_no, choices_.question_text)));
     for (int k = 1; k <= choice_button_count; ++k) {
@@ -76,9 +72,9 @@ void Form1::form_load()
         const QString caption = qstr(choices_.choice_texts[static_cast<std::size_t>(k)]);
         // A word is shown as it is written: "&" is no mnemonic marker here.
         button->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        button->setAccessibleName(caption.isEmpty() ? QStringLiteral("空欄") : QString());
+        button->setAccessibleName(caption.isEmpty() ? qstr(blank_spoken) : QString());
     }
-    setAccessibleName(spoken_lesson_title(windowTitle()));
+    setAccessibleName(qstr(spoken_lesson_title(title)));
     set_spoken_summary(label1_->text());
     choice_buttons_[5]->setFocus();
 }

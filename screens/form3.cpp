@@ -2,31 +2,14 @@
 
 #include <QKeyEvent>
 #include <QShortcut>
-#include <QStringList>
 #include <QTimer>
 
 #include "content/pronunciation.hpp"
+#include "engine/screen_views.hpp"
 #include "engine/speaker.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
-namespace {
-
-// Everything the screen shows, in the order a pupil reads it: verdict first.
-QString spoken_summary(const AnswerView& view)
-{
-    QStringList parts{qstr(view.verdict), QStringLiteral("正解：") + qstr(view.right_answer)};
-    if (!view.reading.empty()) {
-        parts << QStringLiteral("読み：") + qstr(view.reading);
-    }
-    parts << QStringLiteral("あなたの答え：") +
-                 (view.chosen_answer.empty() ? QStringLiteral("空欄") : qstr(view.chosen_answer));
-    return parts.join(QLatin1Char(' '));
-}
-
-const QString speak_hint = QStringLiteral("英単語の発音を聞きます（S キー）");
-
-}  // namespace
 
 Form3::Form3(Drill& drill, QtScreenHost& host)
     : ScreenWindow(drill, host)
@@ -57,7 +40,7 @@ Form3::Form3(Drill& drill, QtScreenHost& host)
     connect(command1_, &QPushButton::clicked, this, [this] { next_click(); });
 
     for (QLabel* caption : {findChild<QLabel*>(QStringLiteral("Label6")), findChild<QLabel*>(QStringLiteral("Label8"))}) {
-        caption->setAccessibleName(without_layout_spaces(caption->text()));
+        caption->setAccessibleName(qstr(without_layout_spaces(caption->text().toStdU16String())));
     }
     // In the free space under the reading's caption. Never a default button, and a
     // mouse click leaves the focus on "次へ", so Enter always moves on.
@@ -86,7 +69,7 @@ void Form3::form_load()
     label4_->setText(qstr(view.reading));
     label5_->setText(qstr(view.verdict));
     set_text_colour(label5_, verdict_colour(view.verdict_colour));
-    set_spoken_summary(spoken_summary(view));
+    set_spoken_summary(qstr(answer_summary(view)));
     update_speak_button();
     command1_->setFocus();
 }
@@ -104,7 +87,7 @@ void Form3::update_speak_button()
 {
     const std::u16string reason =
         host_.speaker() != nullptr ? host_.speaker()->unavailable_reason() : u"音声エンジンがありません。";
-    const QString hint = reason.empty() ? speak_hint : QStringLiteral("発音を聞けません：") + qstr(reason);
+    const QString hint = qstr(speak_hint(reason));
     speak_button_->setEnabled(reason.empty());
     speak_button_->setToolTip(hint);
     speak_button_->setAccessibleDescription(hint);

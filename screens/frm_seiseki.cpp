@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QEvent>
 
+#include "engine/screen_views.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
@@ -25,7 +26,7 @@ frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
     command1_ = add_button(this, "Command1", QStringLiteral("メニューへ"), twips_rect(120, 1320, 1455, 495), button_font);
     command2_ = add_button(this, "Command2", QStringLiteral("再  挑  戦"), twips_rect(6600, 1320, 1455, 495), button_font);
     command3_ = add_button(this, "Command3", QStringLiteral("間違いのみ"), twips_rect(8400, 1320, 1455, 495), button_font);
-    command2_->setAccessibleName(without_layout_spaces(command2_->text()));
+    command2_->setAccessibleName(qstr(without_layout_spaces(command2_->text().toStdU16String())));
 
     text1_ = new QPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -82,8 +83,8 @@ void frmSeiseki::form_load()
     label5_->setText(qstr(view.verdict));
     set_text_colour(label5_, verdict_colour(view.verdict_colour));
     const std::u16string& title = state_.catalogue.lesson_titles[static_cast<std::size_t>(state_.lesson_no - 1)];
-    setAccessibleName(QStringLiteral("成績 : ") + spoken_lesson_title(qstr(title)));
-    set_spoken_summary(without_layout_spaces(label3_->text()) + QLatin1Char(' ') + label5_->text());
+    setAccessibleName(qstr(results_spoken_caption(title)));
+    set_spoken_summary(qstr(results_summary(view, true)));
     text1_->setPlainText(qstr(view.log_text));
     command1_->setText(QStringLiteral("メニューへ"));
     command1_->setFocus();
@@ -91,19 +92,18 @@ void frmSeiseki::form_load()
     // Whether this run is kept is decided now, from its own state: by the time the write
     // runs, a button may already have set the state up for what comes next. Only the
     // write waits, until the screen is painted or the pupil's next input is handled.
-    host_.before_next_input([this, entry = drill_.score_to_store(view.score)] {
+    host_.before_next_input([this, told = results_summary(view, false), entry = drill_.score_to_store(view.score)] {
         if (entry && !drill_.store_score(*entry) && !is_closed()) {
-            show_save_failed();
+            show_save_failed(told);
         }
     });
 }
 
-void frmSeiseki::show_save_failed()
+void frmSeiseki::show_save_failed(const std::u16string& summary)
 {
     lbl_not_saved_->show();
     // The screen may have been announced already: say it again with the message.
-    set_spoken_summary(without_layout_spaces(label3_->text()) + QLatin1Char(' ') + label5_->text() +
-                       QLatin1Char(' ') + lbl_not_saved_->text());
+    set_spoken_summary(qstr(summary));
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
     QAccessibleEvent alert(lbl_not_saved_, QAccessible::Alert);

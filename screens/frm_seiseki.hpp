@@ -21,8 +21,9 @@ protected:
 
 private:
     bool ticked() const { return check1_->isChecked(); }
-    // Tells the pupil, on the screen and to a screen reader, that the score was not saved.
-    void show_save_failed();
+    // Tells the pupil, on the screen and to a screen reader (summary: what the screen
+    // says with the message), that the score was not saved.
+    void show_save_failed(const std::u16string& summary);
 
     QLabel* label2_;
     QLabel* label3_;

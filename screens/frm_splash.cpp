@@ -3,7 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "engine/screen_views.hpp"
 #include "engine/text.hpp"
+#include "engine/version.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
@@ -56,7 +58,7 @@ frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
     lbl_company_ = add_label(frame1_, "lblCompany", twips_rect(5040, 3600, 1935, 255),
                              screen_font(FontFace::pgothic, 9, false), Qt::AlignRight | Qt::AlignTop);
     add_label(frame1_, "lblWarning", twips_rect(150, 3660, 6855, 195), screen_font(FontFace::pgothic, 9, false),
-              Qt::AlignLeft | Qt::AlignTop, QStringLiteral("クリックするか、何かキーを押すと始まります。"));
+              Qt::AlignLeft | Qt::AlignTop, qstr(splash_notice_text));
     // The data version is drawn over the notice's right end, as the two share the bottom strip.
     lbl_company_->raise();
 
@@ -79,13 +81,12 @@ void frmSplash::form_load()
     fit_to_text(lbl_product_name_);
     label1_->setText(qstr(info.subtitle));
     fit_to_text(label1_);
-    lbl_version_->setText(QStringLiteral("Ver.") + qstr(to_decimal(program_version.major)) + u'.' +
-                          qstr(to_decimal(program_version.minor)) + u'.' + qstr(to_decimal(program_version.revision)));
+    lbl_version_->setText(qstr(splash_version_text()));
     fit_to_text(lbl_version_);
-    lbl_company_->setText(QStringLiteral("Q Ver.：") + qstr(info.data_version));
+    lbl_company_->setText(qstr(splash_data_version_text(info.data_version)));
     // The frameless window has no title, so it is named for the screen reader.
     setAccessibleName(lbl_product_name_->text());
-    set_spoken_summary(label1_->text() + QLatin1Char(' ') + findChild<QLabel*>(QStringLiteral("lblWarning"))->text());
+    set_spoken_summary(qstr(splash_summary(info.subtitle)));
     timer1_->start();
 }
 

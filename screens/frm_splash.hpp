@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include <QFrame>
 #include <QTimer>
 
@@ -9,13 +7,6 @@
 #include "screens/screen_window.hpp"
 
 namespace soramina {
-
-struct ProgramVersion {
-    std::int16_t major;
-    std::int16_t minor;
-    std::int16_t revision;
-};
-inline constexpr ProgramVersion program_version{1, 0, 11};
 
 // The title screen shown once at start-up; it closes on a click, a key that yields
 // a character, or by itself after six seconds.

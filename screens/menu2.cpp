@@ -7,30 +7,14 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QStringList>
 
+#include "engine/screen_views.hpp"
 #include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
 
 constexpr int list_row_height = 17;
-
-// A row as a screen reader says it: "3 Lesson1 得点 93 80", the scores newest first.
-// The drawn row's bullet, marks, padding and arrow would be read out symbol by symbol.
-QString spoken_row(const QString& drawn)
-{
-    const QString arrow = QStringLiteral("   -> ");
-    const qsizetype split = drawn.indexOf(arrow);
-    const QString lesson = spoken_lesson_title(drawn.left(split));
-    QStringList scores;
-    for (const QString& entry : drawn.mid(split + arrow.size()).split(QLatin1Char(':'))) {
-        if (!entry.trimmed().isEmpty()) {
-            scores << entry.trimmed();
-        }
-    }
-    return lesson + QStringLiteral(" 得点 ") + (scores.isEmpty() ? QStringLiteral("なし") : scores.join(QLatin1Char(' ')));
-}
 
 }  // namespace
 
@@ -47,7 +31,7 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     set_client_size(7410, 6180, true);
     setWindowTitle(QStringLiteral("メニュー"));
     // What the header "新←　　得点記録　　→古" tells a sighted pupil about the rows' scores.
-    set_spoken_summary(QStringLiteral("得点は新しい順"));
+    set_spoken_summary(qstr(menu_summary(u"")));
 
     label1_ = add_label(this, "Label1", twips_rect(150, 240, 7020, 435), screen_font(FontFace::gothic, 14.25, true),
                         Qt::AlignHCenter | Qt::AlignTop);
@@ -72,11 +56,11 @@ Menu2::Menu2(Drill& drill, QtScreenHost& host)
     QLabel* header = add_label(this, "Label4", twips_rect(4200, 1320, 2895, 255),
                                screen_font(FontFace::gothic, 9.75, false), Qt::AlignHCenter | Qt::AlignTop,
                                QStringLiteral("新←　　得点記録　　→古"));
-    header->setAccessibleName(without_layout_spaces(header->text()));
+    header->setAccessibleName(qstr(without_layout_spaces(header->text().toStdU16String())));
 
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
-    list1_->setAccessibleName(QStringLiteral("レッスン一覧"));
+    list1_->setAccessibleName(qstr(lesson_list_name(u"")));
     list1_->setGeometry(twips_rect(120, 1560, 7095, 4140));
     list1_->setFont(screen_font(FontFace::gothic, 12, false));
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -164,7 +148,7 @@ void Menu2::show_volume()
     if (combo1_ != nullptr) {
         combo1_->setCurrentIndex(static_cast<int>(drill_.chosen_volume()));
         // Spoken as the menu opens, as a sighted pupil sees it at the top.
-        set_spoken_summary(label1_->text() + QStringLiteral(" 得点は新しい順"));
+        set_spoken_summary(qstr(menu_summary(state_.catalogue.product_info.subtitle)));
     }
 }
 
@@ -208,7 +192,7 @@ void Menu2::set_list()
         auto* row = new QListWidgetItem(qstr(line), list1_);
         // One text line per row, so that all 16 lessons fit the list without scrolling.
         row->setSizeHint(QSize(0, list_row_height));
-        row->setData(Qt::AccessibleTextRole, spoken_row(row->text()));
+        row->setData(Qt::AccessibleTextRole, qstr(spoken_list_line(line)));
     }
 }
 

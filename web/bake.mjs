@@ -54,10 +54,6 @@ const logoOpen = logo.match(/^<svg\b[^>]*\bviewBox="([^"]*)"[^>]*>/);
 if (!logoOpen) fail('the logo is not an SVG with a viewBox');
 part = part.replace(logoTag[0], () => logo.replace(logoOpen[0],
   `<svg class="logo" role="img" aria-label="${logoTag[1]}" viewBox="${logoOpen[1]}" preserveAspectRatio="none"${logoTag[2]}>`));
-const notice = part.match(/<p id="splash-notice"[^>]*>([^<]*)<\/p>/);
-if (!notice) fail('no splash notice');
-part = part.replace('<p id="splash-summary" class="sr-only"></p>',
-  () => `<p id="splash-summary" class="sr-only">${escape(splash.subtitle + ' ')}${notice[1]}</p>`);
 html = html.slice(0, splashStart) + part + html.slice(splashEnd);
 
 fs.writeFileSync(outPath, html);

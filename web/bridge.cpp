@@ -17,6 +17,7 @@
 #include "content/word_book.hpp"
 #include "engine/drill.hpp"
 #include "engine/judging.hpp"
+#include "engine/screen_views.hpp"
 #include "engine/score.hpp"
 #include "engine/speaker.hpp"
 #include "engine/text.hpp"
@@ -134,58 +135,6 @@ std::string cell_runs(std::u16string_view line)
         start = end;
     }
     return out + "]";
-}
-
-// A lesson title as a screen reader says it: bullets, marks and layout spaces read as pauses.
-std::u16string spoken_lesson_title(std::u16string_view title)
-{
-    std::u16string spoken;
-    for (char16_t c : title) {
-        const bool pause = c == u'\u30FB' || c == u'\u25A0' || c == u'\u3000' || c == u' ';
-        if (pause) {
-            if (!spoken.empty() && spoken.back() != u' ') {
-                spoken += u' ';
-            }
-        } else {
-            spoken += c;
-        }
-    }
-    if (const std::size_t dot = spoken.find(u'.'); dot != std::u16string::npos && dot > 0) {
-        spoken.replace(dot, 1, spoken[dot + 1] == u' ' ? u"" : u" ");
-    }
-    while (!spoken.empty() && spoken.back() == u' ') {
-        spoken.pop_back();
-    }
-    return spoken;
-}
-
-std::u16string without_layout_spaces(std::u16string_view text)
-{
-    std::u16string out;
-    for (char16_t c : text) {
-        if (c != u' ' && c != u'\u3000') {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A menu row as a screen reader says it: "1 Lesson1 得点 93 80", newest score first.
-std::u16string spoken_row(std::u16string_view title, std::u16string_view record)
-{
-    std::u16string spoken = spoken_lesson_title(title) + u" 得点";
-    bool any = false;
-    std::size_t start = 0;
-    while (start <= record.size()) {
-        const std::size_t end = std::min(record.find(u':', start), record.size());
-        const std::u16string entry = without_layout_spaces(record.substr(start, end - start));
-        if (!entry.empty()) {
-            spoken += u" " + entry;
-            any = true;
-        }
-        start = end + 1;
-    }
-    return any ? spoken : spoken + u" なし";
 }
 
 // A file's name without its extension: a book's title when the book names none.
@@ -347,8 +296,7 @@ public:
         const std::u16string reason = speaker_.unavailable_reason();
         Json json;
         json.flag("enabled", reason.empty()).flag("loading", speaker_.loading());
-        json.text("hint", reason.empty() ? std::u16string(u"英単語の発音を聞きます（S キー）")
-                                         : u"発音を聞けません：" + reason);
+        json.text("hint", speak_hint(reason));
         return json.done();
     }
 
@@ -457,8 +405,7 @@ private:
         json.text("storeNotice", tell_store_unavailable ? store_unavailable_text : u"");
         json.text("caption", u"メニュー : " + catalogue().product_info.title);
         json.text("subtitle", catalogue().product_info.subtitle);
-        json.text("listName", book_title_.empty() ? std::u16string(u"レッスン一覧")
-                                                  : u"単語帳「" + book_title_ + u"」のレッスン一覧");
+        json.text("listName", lesson_list_name(book_title_)).text("scoresOrder", menu_summary(u""));
         json.flag("check", state.check_each == -1).number("direction", state.direction == 0 ? 0 : 1);
         // Loading and activation both fill the list from the store; once is enough here.
         // The rows go in before the menu shows, so that showing it lays them out once.
@@ -475,7 +422,7 @@ private:
         for (std::size_t i = 0; i < lines.size(); ++i) {
             rows += i > 0 ? "," : "";
             rows += "{\"cells\":" + cell_runs(lines[i]) + ",\"text\":" + json_string(lines[i]) +
-                    ",\"spoken\":" + json_string(spoken_row(catalogue().lesson_titles[i], history[i])) + "}";
+                    ",\"spoken\":" + json_string(spoken_list_line(lines[i])) + "}";
         }
         rows += "]";
         selected_row_ = -1;
@@ -501,11 +448,18 @@ private:
             choices += json_string(choices_.choice_texts[static_cast<std::size_t>(k)]);
         }
         choices += "]";
+        std::string hints = "[";
+        for (int k = 1; k <= choice_button_count; ++k) {
+            hints += k > 1 ? "," : "";
+            hints += json_string(choice_hint(k));
+        }
+        hints += "]";
         Json json;
         json.text("caption", lesson_title()).text("spokenCaption", spoken_lesson_title(lesson_title()));
         json.text("number", u"問題" + to_decimal(state.question_no) + u":").text("prompt", choices_.question_text);
         json.text("line", question_line(state.question_no, choices_.question_text));
-        json.raw("choices", choices).flag("englishChoices", state.direction == 0);
+        json.raw("choices", choices).raw("hints", hints).text("blank", blank_spoken);
+        json.flag("englishChoices", state.direction == 0);
         page_show(slot(ScreenKind::Form1), json.done().c_str());
     }
 
@@ -513,17 +467,12 @@ private:
     {
         const AnswerView view = drill_.answer_view();
         const DrillState& state = drill_.state();
-        std::u16string summary = view.verdict + u" 正解：" + view.right_answer;
-        if (!view.reading.empty()) {
-            summary += u" 読み：" + view.reading;
-        }
-        summary += u" あなたの答え：" + (view.chosen_answer.empty() ? std::u16string(u"空欄") : view.chosen_answer);
         Json json;
         json.text("number", u"問題" + to_decimal(state.question_no) + u":");
         json.text("prompt", state.words.prompt_list[static_cast<std::size_t>(state.question_no - 1)]);
         json.text("line", view.question_line).text("chosen", view.chosen_answer).text("right", view.right_answer);
         json.text("reading", view.reading).text("verdict", view.verdict).raw("colour", colour_name(view.verdict_colour));
-        json.text("summary", summary).flag("englishAnswers", state.direction == 0);
+        json.text("summary", answer_summary(view)).flag("englishAnswers", state.direction == 0);
         json.raw("speech", speak_state());
         page_show(slot(ScreenKind::Form3), json.done().c_str());
     }
@@ -543,16 +492,12 @@ private:
             log.remove_prefix(end == std::u16string_view::npos ? log.size() : end + 2);
         }
         lines += "]";
-        std::u16string summary = without_layout_spaces(view.score_line) + u" " + view.verdict;
         const std::u16string not_saved(score_not_saved_text);
-        if (!saved) {
-            summary += u" " + not_saved;
-        }
         Json json;
-        json.text("caption", view.caption).text("spokenCaption", u"成績 : " + spoken_lesson_title(lesson_title()));
+        json.text("caption", view.caption).text("spokenCaption", results_spoken_caption(lesson_title()));
         json.flag("check", view.check_ticked).text("heading", view.heading).text("scoreLine", view.score_line);
         json.text("verdict", view.verdict).raw("colour", colour_name(view.verdict_colour));
-        json.raw("log", lines).text("summary", summary).text("saveFailure", saved ? u"" : not_saved);
+        json.raw("log", lines).text("summary", results_summary(view, saved)).text("saveFailure", saved ? u"" : not_saved);
         page_show(slot(ScreenKind::frmSeiseki), json.done().c_str());
     }
 

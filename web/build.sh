@@ -50,7 +50,7 @@ for f in "$src"/web/tools/splash_texts.cpp; do
     em++ "${flags[@]}" -c "$f" -o "$o"
   fi
 done
-em++ "$obj/tools_splash_texts.o" "$obj"/content_*.o "$obj/engine_text.o" "$obj/web_splash.o" "$obj/web_utf.o" -O2 \
+em++ "$obj/tools_splash_texts.o" "$obj"/content_*.o "$obj/engine_text.o" "$obj/engine_screen_views.o" "$obj/web_splash.o" "$obj/web_utf.o" -O2 \
   -o "$obj/splash_texts.js" -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
 node --no-experimental-fetch "$obj/splash_texts.js" > "$obj/splash.json"
 

@@ -252,7 +252,6 @@
   for (let k = 1; k <= 10; k++) {
     const hint = document.createElement('span');
     hint.id = 'choice-hint' + k;
-    hint.textContent = '10個中' + k + '番目、数字キー' + (k % 10);
     hints.appendChild(hint);
     const b = document.createElement('button');
     b.type = 'button';
@@ -315,7 +314,6 @@
       // The page has shown it since its first paint, with the same texts (written in by
       // the build from the engine); a close asked for meanwhile is done now, once.
       fill(win, data);
-      setText($('splash-summary'), data.subtitle + ' ' + $('splash-notice').textContent);
       showWindow(win);
       shownAt = early.shownAt;
       if (document.activeElement !== win) win.focus();
@@ -344,7 +342,8 @@
         const text = data.choices[k - 1];
         setText(b, text);
         setLang(b, data.englishChoices ? 'en' : 'ja');
-        if (text === '') b.setAttribute('aria-label', '空欄'); else if (b.hasAttribute('aria-label')) b.removeAttribute('aria-label');
+        setText($('choice-hint' + k), data.hints[k - 1]);
+        if (text === '') b.setAttribute('aria-label', data.blank); else if (b.hasAttribute('aria-label')) b.removeAttribute('aria-label');
       }
       if (current !== win) {
         showWindow(win);

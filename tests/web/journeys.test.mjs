@@ -692,6 +692,51 @@ test('the keys of every screen still act after a click on its text or around the
     assert.equal(await stored(page, 'rec_je', 'pr08'), '100:');
   }));
 
+test('what a screen reader hears: the splash, the menu rows, the choices, the answer and the results, as on the desktop', { timeout: JOURNEY_MS }, () =>
+  journey('spoken-texts', async (page) => {
+    await page.goto(server.url);
+    await page.evaluate(() => localStorage.setItem('soramina/kavora_vexotazu/rec_je/pr03', '  5:100: 80:'));
+    await page.reload();
+    await shown(page, 'screen0');
+    const notice = 'クリックするか、何かキーを押すと始まります。';
+    assert.equal(await page.textContent('#splash-notice'), notice);
+    assert.equal(await page.textContent('#splash-summary'), '教科書「Corvane」１年 上 ' + notice);
+    await page.click('#screen0 .logo');
+    await shown(page, 'screen1');
+    const rowSaid = (row) => page.$eval(`#row${row}`, (li) => li.getAttribute('aria-label'));
+    assert.equal(await rowSaid(0), "1 Let's Start (1) 得点 なし");
+    assert.equal(await rowSaid(2), '3 Lesson1 得点 5 100 80');
+    assert.equal(await rowSaid(9), '10 Rhythm Corner2 得点 なし');
+    assert.equal(await page.getAttribute('#menu-list', 'aria-label'), 'レッスン一覧');
+    assert.equal(await page.textContent('#screen1 .sr-only[data-field="scoresOrder"]'), '得点は新しい順');
+
+    // Lesson 8 has five words: choices 6 to 10 are empty, and said as blank.
+    await page.click('#menu-check1');
+    await page.click('#row7');
+    await page.click('#menu-select');
+    const q = await question(page);
+    const hint = (k) => page.$eval(`#choice${k}`, (b) => document.getElementById(b.getAttribute('aria-describedby')).textContent);
+    assert.equal(await hint(1), '10個中1番目、数字キー1');
+    assert.equal(await hint(10), '10個中10番目、数字キー0');
+    assert.equal(await page.getAttribute('#choice6', 'aria-label'), '空欄');
+    assert.equal(await page.getAttribute('#choice1', 'aria-label'), null);
+
+    const word = lessons[8][q.number - 1];
+    await page.click('#choice6');
+    await shown(page, 'screen3');
+    // The announcement is written a moment after the screen opens.
+    const heard = async (expected) => {
+      await page.waitForFunction((t) => document.getElementById('announce').textContent === t, expected, { timeout: 5000 }).catch(() => {});
+      assert.equal(await page.textContent('#announce'), expected);
+    };
+    await heard('不正解です！ 正解：' + word.english + (word.reading ? ' 読み：' + word.reading : '') + ' あなたの答え：空欄');
+    await page.click('#answer-next');
+    await question(page);
+    await page.click('#question-abort');
+    await shown(page, 'screen4');
+    await heard('得点：0点 不合格です！');
+  }));
+
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
 // "a", which is said as "uh"; stops on that word's answer screen.
 async function answerUpToTheArticle(page) {
