@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 
 #include "engine/judging.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
@@ -25,7 +24,7 @@ int choice_for_key(const QKeyEvent& event)
 
 }  // namespace
 
-Form1::Form1(Drill& drill, QtScreenHost& host)
+Form1::Form1(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host)
 {
     set_client_size(6270, 6225, true);

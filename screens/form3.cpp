@@ -7,7 +7,6 @@
 
 #include "content/pronunciation.hpp"
 #include "engine/speaker.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
@@ -28,7 +27,7 @@ const QString speak_hint = QStringLiteral("英単語の発音を聞きます（S
 
 }  // namespace
 
-Form3::Form3(Drill& drill, QtScreenHost& host)
+Form3::Form3(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host)
 {
     set_client_size(6090, 4035, false);

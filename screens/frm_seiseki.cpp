@@ -3,11 +3,10 @@
 #include <QAccessible>
 #include <QEvent>
 
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 
-frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
+frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host)
 {
     set_client_size(10455, 8505, false);

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 
 #include "engine/text.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
@@ -17,7 +16,7 @@ void fit_to_text(QLabel* label)
 
 }  // namespace
 
-frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
+frmSplash::frmSplash(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host, Qt::Window | Qt::FramelessWindowHint)
 {
     set_client_size(7380, 4245, true);

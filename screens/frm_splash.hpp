@@ -21,7 +21,7 @@ inline constexpr ProgramVersion program_version{1, 0, 11};
 // a character, or by itself after six seconds.
 class frmSplash final : public ScreenWindow {
 public:
-    frmSplash(Drill& drill, QtScreenHost& host);
+    frmSplash(Drill& drill, ScreenServices& host);
 
     void form_load() override;
 

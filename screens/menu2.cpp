@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QStringList>
 
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
@@ -34,7 +33,7 @@ QString spoken_row(const QString& drawn)
 
 }  // namespace
 
-Menu2::Menu2(Drill& drill, QtScreenHost& host)
+Menu2::Menu2(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host),
       memory_(host.menu_memory())
 {
