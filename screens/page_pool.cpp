@@ -81,14 +81,14 @@ void PagePool::cool_down(ScreenWindow* page)
     }
 }
 
-void PagePool::keep_or_delete(ScreenWindow* screen)
+void PagePool::keep_or_delete(ScreenWindow* page)
 {
-    const ScreenKind kind = screen->kind();
-    // The splash shows once; of the others one hidden screen per kind is enough.
-    if (kind != ScreenKind::frmSplash && spare_[slot(kind)] == nullptr) {
-        spare_[slot(kind)] = screen;
+    const ScreenKind kind = page->kind();
+    // One hidden page per kind is enough.
+    if (spare_[slot(kind)] == nullptr) {
+        spare_[slot(kind)] = page;
     } else {
-        screen->deleteLater();
+        page->deleteLater();
     }
 }
 

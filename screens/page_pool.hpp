@@ -39,10 +39,9 @@ public:
     // The open screen of that kind is closed: no longer open. Returns it, or nullptr.
     ScreenWindow* closed(ScreenKind kind);
 
-    // A closed page no longer shown: kept or deleted once the event loop has run.
+    // A closed page no longer shown: kept for the next opening of its kind, or deleted,
+    // once the event loop has run.
     void cool_down(ScreenWindow* page);
-    // A closed screen off the display: kept for the next opening of its kind, or deleted.
-    void keep_or_delete(ScreenWindow* screen);
     // Makes a page of that kind ahead of its first opening, styled and closed, unless
     // one is open or kept already.
     void build_ahead(ScreenKind kind);
@@ -57,6 +56,7 @@ public:
 private:
     static std::size_t slot(ScreenKind kind) { return static_cast<std::size_t>(kind); }
     ScreenWindow* make(ScreenKind kind);
+    void keep_or_delete(ScreenWindow* page);
 
     Make make_;
     std::array<QPointer<ScreenWindow>, 5> open_{};

@@ -103,8 +103,11 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
 void QtScreenHost::show_window(ScreenWindow* window, bool modal)
 {
     window->move(centred_frame_position(window->size(), available_area()));
+    // Modal to its own window alone (it has no parent), it holds no other: the call waits
+    // in its own event loop anyway. Application-modal, it would hold the drill window that
+    // replaces it for as long as it is still shown, closed, under that window.
     if (modal) {
-        window->setWindowModality(Qt::ApplicationModal);
+        window->setWindowModality(Qt::WindowModal);
     }
     // The icon is decoded once the first screen is on its way to the display.
     const bool icon_ready = !load_icon_;

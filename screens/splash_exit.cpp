@@ -1,7 +1,6 @@
 #include "screens/splash_exit.hpp"
 
 #include <QApplication>
-#include <QWindow>
 
 #include "screens/screen_window.hpp"
 #include "screens/x11/window_hints.hpp"
@@ -27,20 +26,6 @@ int SplashExit::count() const
 
 void SplashExit::leave(ScreenWindow* splash)
 {
-    // Still on the display for a moment, but no longer holding the others: the drill
-    // window that replaces it must be able to take the keyboard. Made modeless, a shown
-    // window Qt has counted as modal still holds every other (Qt Widgets takes modeless
-    // as application-modal there) until it hides: Qt would hand each focus the window
-    // manager gives the drill window back to it, and once it hides the drill window is
-    // active, dropped and active again, which a screen reader announces twice. Modal
-    // to its own window alone (it has no parent), it holds none.
-    if (splash->isModal()) {
-        splash->setWindowModality(Qt::NonModal);
-        if (QWindow* handle = splash->windowHandle()) {
-            handle->setModality(Qt::WindowModal);
-        }
-        released_modal_ = true;
-    }
     splash_ = splash;
     limit_.start();
 }
@@ -92,14 +77,10 @@ void SplashExit::hide_now()
         return;
     }
     const bool had_keys = splash->isActiveWindow();
-    if (released_modal_) {
-        // Qt forgets a modal window only as it hides while still modal.
-        splash->setWindowModality(Qt::ApplicationModal);
-    }
     splash->hide();
     splash->deleteLater();
-    // The activation asked for at opening may have gone to the closed splash still shown
-    // (a modal one blocks the others while shown); the open screen takes the keys now.
+    // The activation asked for at opening may have gone to the closed splash still shown;
+    // the open screen takes the keys now.
     if (had_keys || QApplication::activeWindow() == nullptr) {
         give_keys_back_();
     }

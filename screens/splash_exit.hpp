@@ -48,7 +48,6 @@ private:
     QPointer<ScreenWindow> splash_;
     QTimer limit_;
     bool hide_queued_ = false;
-    bool released_modal_ = false;
     bool focus_passed_ = false;
 };
 
