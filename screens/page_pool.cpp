@@ -125,4 +125,13 @@ bool PagePool::open_one_exposed() const
     return false;
 }
 
+void PagePool::activate_open() const
+{
+    for (const QPointer<ScreenWindow>& screen : open_) {
+        if (screen != nullptr && screen->isVisible()) {
+            screen->activateWindow();
+        }
+    }
+}
+
 }  // namespace soramina

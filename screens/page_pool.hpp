@@ -50,6 +50,8 @@ public:
     ScreenWindow* open_in(const QWindow* handle) const;
     // Whether an open screen is on the display: mapped and exposed.
     bool open_one_exposed() const;
+    // Asks for every shown open screen's window to be made active.
+    void activate_open() const;
 
 private:
     static std::size_t slot(ScreenKind kind) { return static_cast<std::size_t>(kind); }

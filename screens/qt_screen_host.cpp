@@ -19,7 +19,8 @@ namespace soramina {
 QtScreenHost::QtScreenHost(std::function<QIcon()> load_icon, std::function<QPixmap()> load_logo)
     : load_icon_(std::move(load_icon)),
       load_logo_(std::move(load_logo)),
-      pool_([this](ScreenKind kind) { return create(kind); })
+      pool_([this](ScreenKind kind) { return create(kind); }),
+      splash_exit_([this] { pool_.activate_open(); })
 {
     qApp->installEventFilter(this);
 }
@@ -77,11 +78,15 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
     window->form_load();
     if (window->is_page()) {
         show_page(window);
-        hide_splash_if_replaced();
+        if (pool_.open_one_exposed()) {
+            splash_exit_.replaced();
+        }
         return;
     }
     show_window(window, modal);
-    hide_splash_if_replaced();
+    if (pool_.open_one_exposed()) {
+        splash_exit_.replaced();
+    }
     if (kind == ScreenKind::frmSplash) {
         prepare_after_splash_shows_ = true;
     }
@@ -135,18 +140,12 @@ void QtScreenHost::close_screen(ScreenKind kind)
         }
     } else {
         splash_exit_.leave(window);
-        hide_splash_if_replaced();
+        if (pool_.open_one_exposed()) {
+            splash_exit_.replaced();
+        }
     }
     if (modal_loop_ != nullptr && modal_kind_ == kind) {
         modal_loop_->quit();
-    }
-}
-
-// The closed splash goes once an open screen is on the display: mapped and exposed.
-void QtScreenHost::hide_splash_if_replaced()
-{
-    if (pool_.open_one_exposed()) {
-        splash_exit_.replaced();
     }
 }
 
@@ -237,6 +236,7 @@ void QtScreenHost::exposed(const QWindow* handle)
     splash_exit_.replaced();
     if (drill_window_ != nullptr && handle == drill_window_->windowHandle() && drill_window_->page() != nullptr) {
         drill_window_->check_frame();
+        splash_exit_.drill_window_painted(drill_window_);
     }
 }
 

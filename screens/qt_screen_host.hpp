@@ -83,7 +83,6 @@ private:
     DrillWindow* drill_window();
     void show_page(ScreenWindow* page);
     void show_window(ScreenWindow* window, bool modal);
-    void hide_splash_if_replaced();
     void prepare_drill_window();
     void build_ahead(ScreenKind kind);
     void exposed(const QWindow* handle);

@@ -1,13 +1,13 @@
 #include "screens/splash_exit.hpp"
 
-#include <QTimer>
+#include <QApplication>
 
 #include "screens/screen_window.hpp"
 #include "screens/x11/window_hints.hpp"
 
 namespace soramina {
 
-SplashExit::SplashExit()
+SplashExit::SplashExit(std::function<void()> give_keys_back) : give_keys_back_(std::move(give_keys_back))
 {
     limit_.setSingleShot(true);
     limit_.setInterval(leaving_limit_ms);
@@ -50,6 +50,23 @@ void SplashExit::replaced()
     });
 }
 
+void SplashExit::drill_window_painted(QWidget* drill_window)
+{
+    if (splash_ == nullptr || focus_passed_) {
+        return;
+    }
+    // The splash still shown under it has the keyboard: the drill window takes it over.
+    focus_passed_ = true;
+    pass_keyboard_focus(drill_window);
+    // A window manager that keeps the keyboard on the splash while it is shown (KDE's)
+    // gets it out of the way soon: the keyboard matters more.
+    QTimer::singleShot(focus_wait_ms, this, [this, window = QPointer<QWidget>(drill_window)] {
+        if (splash_ != nullptr && window != nullptr && QGuiApplication::focusWindow() != window->windowHandle()) {
+            hide_now();
+        }
+    });
+}
+
 void SplashExit::hide_now()
 {
     hide_queued_ = false;
@@ -59,8 +76,14 @@ void SplashExit::hide_now()
     if (splash == nullptr) {
         return;
     }
+    const bool had_keys = splash->isActiveWindow();
     splash->hide();
     splash->deleteLater();
+    // The activation asked for at opening may have gone to the closed splash still shown;
+    // the open screen takes the keys now.
+    if (had_keys || QApplication::activeWindow() == nullptr) {
+        give_keys_back_();
+    }
 }
 
 }  // namespace soramina

@@ -58,6 +58,17 @@ void set_background_colour(QWidget* window, QRgb colour)
     xcb_flush(connection);
 }
 
+void pass_keyboard_focus(QWidget* window)
+{
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr || !window->testAttribute(Qt::WA_WState_Created)) {
+        return;
+    }
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 bool compositor_running()
 {
     xcb_connection_t* connection = x11_connection();

@@ -31,6 +31,11 @@ void keep_out_of_task_bar(QWidget* window, bool mapped);
 // not what lay beneath it.
 void set_background_colour(QWidget* window, QRgb colour);
 
+// Moves the keyboard focus to a mapped window of the program while another of its windows
+// has it, as a client may: window managers that guard against focus stealing may refuse
+// an application's request to activate its second window while its first is active.
+void pass_keyboard_focus(QWidget* window);
+
 // Whether a compositing manager draws the screen (it then shows a new window only once it
 // has composited it, which may take some hundred milliseconds).
 bool compositor_running();
