@@ -62,3 +62,22 @@ web: deps
 web-serve: web
 	@echo "ソラミナ (browser version): http://127.0.0.1:$(WEB_PORT)/"
 	@cd $(BUILD_DIR)/web && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The formatter: clang-format with the style in .clang-format, over every C++ file git
+# knows (new files not yet added included). format rewrites them in place; format-check
+# changes nothing and fails listing the files that differ.
+.PHONY: format format-check
+FORMAT_FILES = git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.hpp'
+CLANG_FORMAT ?= clang-format
+
+format:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format: needs $(CLANG_FORMAT) (Debian package clang-format)"; exit 1; }
+	@$(FORMAT_FILES) | xargs -0 -r $(CLANG_FORMAT) -i
+
+format-check:
+	@command -v $(CLANG_FORMAT) >/dev/null || { echo "format-check: needs $(CLANG_FORMAT) (Debian package clang-format)"; exit 1; }
+	@differ=$$($(FORMAT_FILES) | xargs -0 -r -n 1 sh -c '$(CLANG_FORMAT) "$$0" | cmp -s "$$0" - || echo "$$0"'); \
+	if [ -n "$$differ" ]; then \
+	  echo "format-check: these files differ from .clang-format's layout (make format rewrites them):"; \
+	  echo "$$differ"; exit 1; \
+	fi

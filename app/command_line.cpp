@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "content/lesson_catalogue.hpp"
+#include "platform/book_files.hpp"
 #include "screens/frm_splash.hpp"
 
 namespace soramina {
@@ -79,12 +80,26 @@ const QtOption* qt_option(const QString& argument)
     return nullptr;
 }
 
+// Each file's report on out; 0 when every file can be used, 1 otherwise.
+int check_books(const QStringList& files, std::FILE* out)
+{
+    int status = 0;
+    for (const QString& path : files) {
+        const BookFile file = read_book_file(path);
+        print(out, book_report(file, path));
+        if (!file.book.usable()) {
+            status = 1;
+        }
+    }
+    return status;
+}
+
 }  // namespace
 
-std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, std::FILE* err)
+CommandLine handle_command_line(int argc, char** argv, std::FILE* out, std::FILE* err)
 {
     if (argc <= 1) {
-        return std::nullopt;
+        return {};
     }
     // Qt's own options (with their values) are left to Qt, which takes them when the
     // application is made; the rest are this program's.
@@ -113,16 +128,19 @@ std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, st
                                   QStringLiteral("この使い方を表示して終了します"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("名前とバージョンを表示して終了します"));
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("単語帳のファイルを調べて、使えるかどうかと問題のある行を表示します"));
     QCommandLineParser parser;
     // "-platform" is one option, as Qt reads it, not "-p -l -a ...".
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(check);
     const QString title = product_title();
 
     const auto fail = [&](const QString& what) {
         print(err, QStringLiteral("soramina: %1\n「soramina --help」で使い方を表示します。\n").arg(what));
-        return usage_error;
+        return CommandLine{usage_error, {}};
     };
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -143,26 +161,35 @@ std::optional<int> handle_command_line(int argc, char** argv, std::FILE* out, st
     if (!missing_value.isEmpty()) {
         return fail(QStringLiteral("オプションに値がありません: %1").arg(missing_value));
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return fail(QStringLiteral("引数は受け付けません: %1").arg(parser.positionalArguments().constFirst()));
-    }
+    const QStringList files = parser.positionalArguments();
     if (parser.isSet(help)) {
-        QString text = QStringLiteral("使い方: soramina [オプション]\n"
+        QString text = QStringLiteral("使い方: soramina [オプション] [単語帳のファイル]\n"
+                                      "       soramina --check 単語帳のファイル…\n"
                                       "%1: 中学生のための10択英単語ドリルです。オプションなしで起動すると、"
-                                      "ドリルの画面が開きます。\n\nオプション:\n")
+                                      "ドリルの画面が開きます。単語帳のファイルを付けると、その単語帳で始まります。\n\n"
+                                      "オプション:\n")
                            .arg(title);
-        for (const QCommandLineOption* option : {&help, &version}) {
+        for (const QCommandLineOption* option : {&help, &version, &check}) {
             text += QStringLiteral("  %1  %2\n").arg(option_names(*option).leftJustified(14), option->description());
         }
         text += QStringLiteral("\nQt の標準オプション（-platform、-display、-style など）も使えます。\n");
         print(out, text);
-        return 0;
+        return {0, {}};
     }
     if (parser.isSet(version)) {
         print(out, QStringLiteral("%1 %2\n").arg(title, QStringLiteral(SORAMINA_VERSION)));
-        return 0;
+        return {0, {}};
     }
-    return std::nullopt;
+    if (parser.isSet(check)) {
+        if (files.isEmpty()) {
+            return fail(QStringLiteral("--check には調べるファイルを付けてください"));
+        }
+        return {check_books(files, out), {}};
+    }
+    if (files.size() > 1) {
+        return fail(QStringLiteral("単語帳のファイルは1つだけ付けられます: %1").arg(files.join(QLatin1Char(' '))));
+    }
+    return {std::nullopt, files.isEmpty() ? QString() : files.constFirst()};
 }
 
 }  // namespace soramina

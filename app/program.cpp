@@ -1,9 +1,14 @@
 #include "app/program.hpp"
 
 #include <future>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/app_icon.hpp"
+#include "platform/book_files.hpp"
 #include "screens/frm_splash.hpp"
 #include "screens/geometry.hpp"
 
@@ -29,6 +34,49 @@ std::function<QPixmap()> logo_decoded_meanwhile()
 constexpr int speaker_load_delay_ms = 500;
 
 }  // namespace
+
+void offer_books(Drill& drill, const QString& opened_file)
+{
+    std::vector<BookFile> files = installed_books(stderr);
+    std::optional<std::size_t> opened;
+    if (!opened_file.isEmpty()) {
+        BookFile file = read_book_file(opened_file);
+        const QString report = book_report(file, opened_file);
+        if (file.book.usable()) {
+            // The file opened stands in for an installed book of the same title.
+            auto same = std::find_if(files.begin(), files.end(),
+                                     [&](const BookFile& other) { return other.book.title == file.book.title; });
+            if (same == files.end()) {
+                same = files.insert(files.end(), std::move(file));
+            } else {
+                *same = std::move(file);
+            }
+            opened = static_cast<std::size_t>(same - files.begin());
+        } else {
+            std::fputs(report.toUtf8().constData(), stderr);
+            std::fflush(stderr);
+            // At most a screenful of the checker's lines; the rest is on stderr.
+            constexpr int shown_lines = 12;
+            QStringList lines = report.split(u'\n', Qt::SkipEmptyParts);
+            if (lines.size() > shown_lines) {
+                const qsizetype more = lines.size() - shown_lines;
+                lines = lines.mid(0, shown_lines);
+                lines << QStringLiteral("ほか %1 件").arg(more);
+            }
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("ソラミナ"),
+                            QStringLiteral("単語帳を開けませんでした。\n\n") + lines.join(u'\n'), QMessageBox::Ok);
+            // The file's text is data: shown as written, never as markup.
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        }
+    }
+    std::vector<WordBook> books;
+    books.reserve(files.size());
+    for (BookFile& file : files) {
+        books.push_back(std::move(file.book));
+    }
+    drill.offer_books(std::move(books), opened);
+}
 
 void prepare_application(QApplication& app)
 {

@@ -10,6 +10,11 @@
 
 namespace soramina {
 
+// The teachers' books installed for this pupil or the room, and the book file named on
+// the command line, offered to the drill before it starts. A named file that cannot be
+// used is told (on stderr and in a message) and the drill starts without it.
+void offer_books(Drill& drill, const QString& opened_file);
+
 // Application-wide settings every run of the program needs: fonts, and no quitting
 // when a screen closes (screens come and go at every transition). The icon is set
 // once the first screen is shown.

@@ -1,5 +1,6 @@
 #include "app/single_instance.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -59,9 +60,11 @@ QString system_error(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The user's own folder for the lock under base, made if missing; empty, with the
-// reason in problem, unless it is a real folder of this user that no one else may use.
-QString private_folder(const QString& base, QString& problem)
+// The user's own folder for the lock under base, made if missing and opened into
+// handle; empty, with the reason in problem, unless it is a real folder of this
+// user that no one else may use. What is checked is the open folder, and it is
+// kept open, so that a folder put in its place by name afterwards is not used.
+QString private_folder(const QString& base, QString& problem, int& handle)
 {
     if (base.isEmpty()) {
         problem = QStringLiteral("一時フォルダがありません");
@@ -73,27 +76,34 @@ QString private_folder(const QString& base, QString& problem)
         problem = QStringLiteral("%1 を作れません（%2）").arg(path, system_error(errno));
         return {};
     }
-    struct stat info {};
-    if (::lstat(encoded.constData(), &info) != 0) {
-        problem = QStringLiteral("%1 を調べられません（%2）").arg(path, system_error(errno));
+    const int opened = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
+        problem = errno == ELOOP || errno == ENOTDIR
+                      ? QStringLiteral("%1 がフォルダではありません").arg(path)
+                      : QStringLiteral("%1 を調べられません（%2）").arg(path, system_error(errno));
         return {};
     }
-    if (!S_ISDIR(info.st_mode)) {
+    struct stat info {};
+    if (::fstat(opened, &info) != 0) {
+        problem = QStringLiteral("%1 を調べられません（%2）").arg(path, system_error(errno));
+    } else if (!S_ISDIR(info.st_mode)) {
         problem = QStringLiteral("%1 がフォルダではありません").arg(path);
     } else if (info.st_uid != ::getuid()) {
         problem = QStringLiteral("%1 が別のユーザーのものです").arg(path);
     } else if ((info.st_mode & 077) != 0) {
         problem = QStringLiteral("%1 をほかのユーザーも使えます").arg(path);
     } else {
+        handle = opened;
         return path;
     }
+    close_descriptor(opened);
     return {};
 }
 
-// Why no lock file can be made in folder.
-QString lock_problem(const QString& folder, const QLockFile& lock)
+// Why no lock file can be made in folder, reached through way_in.
+QString lock_problem(const QString& folder, const QString& way_in, const QLockFile& lock)
 {
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+    if (::access(QFile::encodeName(way_in).constData(), W_OK | X_OK) != 0) {
         return QStringLiteral("%1 に書き込めません（%2）").arg(folder, system_error(errno));
     }
     return lock.error() == QLockFile::PermissionError
@@ -135,6 +145,11 @@ void serve_request(int connection, QObject* parent, const std::function<void()>&
 
 QString SingleInstance::runtime_folder()
 {
+    // A relative XDG_RUNTIME_DIR counts as unset, as the base-directory rules
+    // say; Qt would take it relative to the current folder.
+    if (const QString set = qEnvironmentVariable("XDG_RUNTIME_DIR"); !set.isEmpty() && !QDir::isAbsolutePath(set)) {
+        return {};
+    }
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 }
 
@@ -157,9 +172,17 @@ SingleInstance::SingleInstance(const QString& folder, const QString& fallback_ba
     }
     problem_ = why;
     QString fallback_why;
-    const QString fallback = private_folder(fallback_base, fallback_why);
-    if (!fallback.isEmpty() && try_folder(fallback, fallback_why)) {
-        return;
+    int handle = -1;
+    const QString fallback = private_folder(fallback_base, fallback_why, handle);
+    if (!fallback.isEmpty()) {
+        // The lock and the socket go into the folder through its handle: the
+        // folder that was checked, whatever its name leads to by now.
+        folder_handle_ = handle;
+        if (try_folder(fallback, fallback_why, QStringLiteral("/proc/self/fd/%1").arg(handle))) {
+            return;
+        }
+        close_descriptor(folder_handle_);
+        folder_handle_ = -1;
     }
     problem_ += QStringLiteral("。代わりの場所も使えません：") + fallback_why;
     // Nowhere to hold a lock: the program runs anyway, without the guard.
@@ -168,15 +191,18 @@ SingleInstance::SingleInstance(const QString& folder, const QString& fallback_ba
 
 // True when the lock in folder decides: taken (this is the first program), or held
 // by a program of this user. False, with the reason in why, when folder cannot hold it.
-bool SingleInstance::try_folder(const QString& folder, QString& why)
+// The lock and the socket are reached through way_in, the folder by default.
+bool SingleInstance::try_folder(const QString& folder, QString& why, const QString& way_in)
 {
+    const QString through = way_in.isEmpty() ? folder : way_in;
     const QString socket_path = folder + QStringLiteral("/soramina.socket");
+    const QString socket_name = through + QStringLiteral("/soramina.socket");
     sockaddr_un address{};
-    if (!socket_address(socket_path, address)) {
+    if (!socket_address(socket_path, address) || !socket_address(socket_name, address)) {
         why = QStringLiteral("%1 はソケットの名前には長すぎます").arg(socket_path);
         return false;
     }
-    auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/soramina.lock"));
+    auto lock = std::make_unique<QLockFile>(through + QStringLiteral("/soramina.lock"));
     // A program killed between creating the lock file and writing its process
     // id leaves it empty; QLockFile takes such a file for live until it is this
     // old. A live program's lock is never taken over, whatever its age: it
@@ -184,12 +210,13 @@ bool SingleInstance::try_folder(const QString& folder, QString& why)
     lock->setStaleLockTime(2000);
     const bool locked = lock->tryLock(0);
     if (!locked && lock->error() != QLockFile::LockFailedError) {
-        why = lock_problem(folder, *lock);
+        why = lock_problem(folder, through, *lock);
         return false;
     }
     first_ = locked;
     folder_ = folder;
     socket_path_ = socket_path;
+    socket_name_ = socket_name;
     lock_ = std::move(lock);
     return true;
 }
@@ -198,15 +225,20 @@ SingleInstance::~SingleInstance()
 {
     if (server_ >= 0) {
         server_notifier_.reset();
-        ::unlink(QFile::encodeName(socket_path_).constData());
+        ::unlink(QFile::encodeName(socket_name_).constData());
         close_descriptor(server_);
+    }
+    // The lock goes before the folder it is reached through.
+    lock_.reset();
+    if (folder_handle_ >= 0) {
+        close_descriptor(folder_handle_);
     }
 }
 
 QString SingleInstance::listen(std::function<void()> bring_to_front)
 {
     sockaddr_un address{};
-    if (lock_ == nullptr || !lock_->isLocked() || server_ >= 0 || !socket_address(socket_path_, address)) {
+    if (lock_ == nullptr || !lock_->isLocked() || server_ >= 0 || !socket_address(socket_name_, address)) {
         return {};
     }
     // Holding the lock, any socket file left here belongs to a program that
@@ -254,7 +286,7 @@ bool SingleInstance::ask_first_to_front(int wait_ms)
         return static_cast<int>(left > 0 ? left : 0);
     };
     sockaddr_un address{};
-    if (!socket_address(socket_path_, address)) {
+    if (!socket_address(socket_name_, address)) {
         failure_ = QStringLiteral("すでに起動しているソラミナに連絡できません：ソケットの場所がありません");
         return false;
     }

@@ -19,8 +19,10 @@ namespace soramina {
 // in it, or its path is too long for a socket address), both go to a private
 // folder of the user's own under the temporary folder ($TMPDIR, else /tmp):
 // "soramina-<uid>", made with mode 0700 and used only if it is a real folder,
-// not a symbolic link, owned by this user and closed to everyone else. Every
-// start of the same user decides the same way, so they meet in the same place.
+// not a symbolic link, owned by this user and closed to everyone else. It is
+// checked once opened, and the lock and the socket are made through that open
+// folder, never by its name again. Every start of the same user decides the
+// same way, so they meet in the same place.
 //
 // A lock left by a killed program does not count: QLockFile sees that its
 // process is gone (and the kernel lock it held went with it), and the first
@@ -60,16 +62,20 @@ public:
     bool ask_first_to_front(int wait_ms);
     const QString& failure() const { return failure_; }
 
+    // The user's runtime folder; empty when there is none, or XDG_RUNTIME_DIR
+    // is relative (which counts as unset).
     static QString runtime_folder();
     // $TMPDIR when it names a folder, else /tmp.
     static QString temporary_folder();
 
 private:
     void accept_requests();
-    bool try_folder(const QString& folder, QString& why);
+    bool try_folder(const QString& folder, QString& why, const QString& way_in = {});
 
     QString folder_;
-    QString socket_path_;
+    QString socket_path_;  // as a teacher reads it
+    QString socket_name_;  // as the program reaches it
+    int folder_handle_ = -1;  // the private folder, held open while in use
     std::unique_ptr<QLockFile> lock_;
     bool first_ = false;
     QString problem_;

@@ -16,8 +16,9 @@ namespace soramina {
 
 int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)>& before_start)
 {
-    if (const auto status = handle_command_line(argc, argv, stdout, stderr)) {
-        return *status;
+    const CommandLine command = handle_command_line(argc, argv, stdout, stderr);
+    if (command.exit_status) {
+        return *command.exit_status;
     }
 
     // One program per user: a second start brings the first to the front and
@@ -53,6 +54,7 @@ int run_soramina(int argc, char* argv[], const std::function<void(QApplication&)
         before_start(app);
     }
     Program program;
+    offer_books(program.drill, command.book_file);
     program.drill.start_up();
     return QApplication::exec();
 }

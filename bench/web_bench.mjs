@@ -5,6 +5,8 @@
 // 2. Navigation to the interactive menu with the CPU slowed 4x (the DevTools protocol's
 //    throttling), the splash dismissed by a key as soon as it shows; goal 1 s; beside it,
 //    in the same run, a bare page that shows one label.
+//    And, in the same run, the menu of a teacher's word book named by a ?book= link (the
+//    sample book, fetched from the same site): goal within 1.10x the built-in volume's.
 // 3. A click on a choice to the next question painted, with the same slowdown: p95, goal
 //    one frame (16.7 ms); beside it, a bare page whose click changes eleven texts, the
 //    floor that input dispatch and waiting for the display's next frame set.
@@ -34,7 +36,7 @@ const misses = [];
 // 1 and 2: cold loads, a fresh browser profile each. The bytes are counted in the first
 // run, with the service worker kept off: its copy of every file for offline use is
 // fetched after the menu is up, and is reported apart.
-const menuTimes = [], menuPaintTimes = [], bareTimes = [], splashTimes = [], engineTimes = [];
+const menuTimes = [], menuPaintTimes = [], bareTimes = [], splashTimes = [], engineTimes = [], bookTimes = [];
 let firstLoadBytes = 0, firstLoadFiles = [], offlineCopyBytes = 0;
 {
   const { context, close } = await launch();
@@ -47,7 +49,7 @@ let firstLoadBytes = 0, firstLoadFiles = [], offlineCopyBytes = 0;
   await close();
 }
 for (let run = 0; run < RUNS; run++) {
-  for (const which of ['soramina', 'bare']) {
+  for (const which of ['soramina', 'book', 'bare']) {
     const options = run === 0 ? { serviceWorkers: 'block' } : {};
     server.log.length = 0;
     if (which === 'soramina') {
@@ -60,6 +62,8 @@ for (let run = 0; run < RUNS; run++) {
         firstLoadFiles = server.log.map(([p, b]) => `${p} ${b}`);
         firstLoadBytes = server.log.reduce((sum, [, b]) => sum + b, 0);
       }
+    } else if (which === 'book') {
+      bookTimes.push((await timedLoad(server.url + '?book=books/sample.csv', options)).menu);
     } else {
       const { context, close } = await launch(options);
       const page = await throttledPage(context);
@@ -153,6 +157,9 @@ console.log(`    the menu painted (the task after its first frame): median ${ms(
 console.log(`  the same for a bare page with one label: median ${ms(median(bareTimes))}, worst ${ms(Math.max(...bareTimes))}`);
 console.log(`  ratio soramina / bare page (medians): ${(median(menuTimes) / median(bareTimes)).toFixed(2)}`);
 if (median(menuTimes) > 1000) misses.push('navigation to the menu');
+const bookRatio = median(bookTimes) / median(menuTimes);
+console.log(`  the same with a word book's ?book= link (books/sample.csv): median ${ms(median(bookTimes))}, worst ${ms(Math.max(...bookTimes))}; ratio to the built-in volume's (medians) ${bookRatio.toFixed(2)}, goal 1.10`);
+if (bookRatio > 1.10) misses.push("the book's menu");
 const part = (fs, k) => fs.map((f) => f[k]);
 const ours = (fs) => fs.map((f) => f.handler + f.render);
 console.log(`  click on a choice to the next question painted, CPU 4x slower, ${frames.length} clicks (click timeStamp to the task after the frame showing the next question):`);

@@ -11,10 +11,68 @@ Drill::Drill(ScreenHost& host, SettingsStore& store, RandomSource& random)
 {
 }
 
+std::u16string chosen_volume_application()
+{
+    LessonCatalogue builtin;
+    init_product_info(builtin);
+    return settings_application(builtin.product_info) + u"-choice";
+}
+
+void Drill::offer_books(std::vector<WordBook> books, std::optional<std::size_t> opened)
+{
+    books_ = std::move(books);
+    chosen_ = 0;
+    if (books_.empty()) {
+        return;
+    }
+    if (opened && *opened < books_.size()) {
+        chosen_ = *opened + 1;
+    } else {
+        const std::u16string remembered =
+            store_.get_setting(chosen_volume_application(), chosen_volume_section, chosen_volume_key);
+        for (std::size_t i = 0; i < books_.size(); ++i) {
+            if (!remembered.empty() && books_[i].catalogue.product_info.edition_code == remembered) {
+                chosen_ = i + 1;
+            }
+        }
+    }
+}
+
+std::vector<std::u16string> Drill::volume_titles() const
+{
+    LessonCatalogue builtin;
+    init_product_info(builtin);
+    std::vector<std::u16string> titles{builtin.product_info.subtitle};
+    for (const WordBook& book : books_) {
+        titles.push_back(book.title);
+    }
+    return titles;
+}
+
+bool Drill::choose_volume(std::size_t index)
+{
+    if (index >= volume_count()) {
+        return true;
+    }
+    chosen_ = index;
+    use_chosen_catalogue();
+    return store_.save_setting(chosen_volume_application(), chosen_volume_section, chosen_volume_key,
+                               state_.catalogue.product_info.edition_code);
+}
+
+void Drill::use_chosen_catalogue()
+{
+    if (chosen_ == 0) {
+        init_product_info(state_.catalogue);
+        init_lesson_titles(state_.catalogue);
+    } else {
+        state_.catalogue = books_[chosen_ - 1].catalogue;
+    }
+}
+
 void Drill::start_up()
 {
-    init_product_info(state_.catalogue);
-    init_lesson_titles(state_.catalogue);
+    use_chosen_catalogue();
     host_.open_screen(ScreenKind::frmSplash, true);
     state_.check_each = 0;
     state_.direction = 0;
@@ -23,7 +81,12 @@ void Drill::start_up()
 
 void Drill::start_drill()
 {
-    load_word_list(state_.words, state_.lesson_no);
+    if (chosen_ == 0) {
+        load_word_list(state_.words, state_.lesson_no);
+    } else if (const auto& lessons = books_[chosen_ - 1].lessons;
+               state_.lesson_no >= 1 && static_cast<std::size_t>(state_.lesson_no) <= lessons.size()) {
+        state_.words = lessons[static_cast<std::size_t>(state_.lesson_no - 1)];
+    }
     if (state_.direction == 1) {
         swap_lists(state_.words);
     }
@@ -203,13 +266,23 @@ ResultsView Drill::results_view() const
     return view;
 }
 
+std::optional<ScoreToStore> Drill::score_to_store(std::int16_t score) const
+{
+    if (!score_qualifies(state_.drill_mode, state_.run_complete)) {
+        return std::nullopt;
+    }
+    return ScoreToStore{state_.catalogue.product_info, state_.lesson_no, state_.direction, score};
+}
+
+bool Drill::store_score(const ScoreToStore& entry)
+{
+    return save_score(store_, entry.volume, entry.lesson_no, direction_suffix(entry.direction), entry.score);
+}
+
 bool Drill::store_score_if_qualifies(std::int16_t score)
 {
-    if (score_qualifies(state_.drill_mode, state_.run_complete)) {
-        return save_score(store_, state_.catalogue.product_info, state_.lesson_no,
-                          direction_suffix(state_.direction), score);
-    }
-    return true;
+    const std::optional<ScoreToStore> entry = score_to_store(score);
+    return !entry || store_score(*entry);
 }
 
 std::vector<std::u16string> Drill::read_score_history(std::int16_t direction)

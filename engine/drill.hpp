@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "content/word_book.hpp"
 #include "engine/choices.hpp"
 #include "engine/drill_state.hpp"
 #include "engine/random_source.hpp"
@@ -37,8 +40,21 @@ struct ResultsView {
     std::u16string log_text;  // header line, CR LF, then the result lines
 };
 
+// A score the results screen keeps, with the record it belongs to, fixed when the
+// screen opens: what the pupil does next cannot change whether or where it goes.
+struct ScoreToStore {
+    ProductInfo volume;  // whose records: the built-in volume's or a book's
+    std::int16_t lesson_no = 0;
+    std::int16_t direction = 0;
+    std::int16_t score = 0;
+};
+
 // Told on the results screen when a score that had to be kept could not be saved.
 inline constexpr std::u16string_view score_not_saved_text = u"点数を保存できませんでした。先生に知らせてください。";
+
+// Told on the first menu, before any lesson, where the store cannot keep anything
+// at all (a browser that refuses its storage).
+inline constexpr std::u16string_view store_unavailable_text = u"このブラウザーでは点数を保存できません。先生に知らせてください。";
 
 // The drill engine: owns the state, opens and closes screens through the host,
 // keeps scores in the store. Screens call its operations from their handlers and
@@ -49,6 +65,18 @@ public:
 
     DrillState& state() { return state_; }
     const DrillState& state() const { return state_; }
+
+    // Volumes: 0 is the built-in one, n the n-th of the teachers' books. Books are
+    // offered before start_up; opened, when given, is the book to start with (a file
+    // the pupil opened), else the one chosen last time while it is still on offer.
+    // With no book offered nothing is read or written.
+    void offer_books(std::vector<WordBook> books, std::optional<std::size_t> opened = std::nullopt);
+    std::size_t volume_count() const { return books_.size() + 1; }
+    std::vector<std::u16string> volume_titles() const;
+    std::size_t chosen_volume() const { return chosen_; }
+    // Drills that volume from now on and remembers it for the next start; false only
+    // when the choice could not be saved (it is made all the same).
+    bool choose_volume(std::size_t index);
 
     // Flow.
     void start_up();
@@ -69,8 +97,13 @@ public:
     ChoiceRecord make_choices();
     AnswerView answer_view() const;
     ResultsView results_view() const;
-    // Stores score when the run qualifies; the results screen calls it last in its
-    // opening work, after it has filled in the score and the log. False only when a
+    // The results screen's opening work decides, from the run just ended, what it keeps:
+    // the entry for its score, or nothing (a review, an abort). A host that writes later
+    // holds on to this answer rather than asking again once the state has moved on.
+    std::optional<ScoreToStore> score_to_store(std::int16_t score) const;
+    // Writes what score_to_store gave. False when the store could not save it.
+    [[nodiscard]] bool store_score(const ScoreToStore& entry);
+    // Both at once, for a host that writes while the screen opens. False only when a
     // qualifying score could not be saved.
     [[nodiscard]] bool store_score_if_qualifies(std::int16_t score);
     // Menu rows for a direction, read afresh from the store: the records, then the lines.
@@ -83,11 +116,20 @@ private:
     void append_log_ej();
     void set_mark();
     std::u16string_view current_lesson_title() const;
+    void use_chosen_catalogue();
 
     DrillState state_;
     ScreenHost& host_;
     SettingsStore& store_;
     RandomSource& random_;
+    std::vector<WordBook> books_;
+    std::size_t chosen_ = 0;
 };
+
+// Where the chosen volume is kept: a store application of its own, so the built-in
+// volume's records stay exactly as they are. The value is the volume's edition code.
+std::u16string chosen_volume_application();
+inline constexpr std::u16string_view chosen_volume_section = u"book";
+inline constexpr std::u16string_view chosen_volume_key = u"edition";
 
 }  // namespace soramina

@@ -10,6 +10,7 @@ namespace {
 constexpr std::size_t title_column_bytes = 30;
 constexpr std::size_t record_column_bytes = 20;
 constexpr std::size_t record_max_chars = 20;
+constexpr std::size_t entry_chars = 4;
 
 // Nearest integer, halves to the even neighbour, whatever the FPU rounding mode.
 double round_half_even(double value)
@@ -78,6 +79,37 @@ bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t less
     std::u16string updated = history_entry(score);
     updated.append(old, 0, record_max_chars - updated.size());
     return store.save_setting(application, section, key, updated);
+}
+
+bool is_score_record(std::u16string_view record)
+{
+    if (record.empty() || record.size() > record_max_chars || record.size() % entry_chars != 0) {
+        return false;
+    }
+    for (std::size_t at = 0; at < record.size(); at += entry_chars) {
+        const std::u16string_view entry = record.substr(at, entry_chars);
+        if (entry[3] != u':') {
+            return false;
+        }
+        std::size_t digits_from = 0;
+        while (digits_from < 3 && entry[digits_from] == u' ') {
+            ++digits_from;
+        }
+        if (digits_from == 3 || (entry[digits_from] == u'0' && digits_from < 2)) {
+            return false;  // no digit, or a leading zero the program never writes
+        }
+        int value = 0;
+        for (std::size_t i = digits_from; i < 3; ++i) {
+            if (entry[i] < u'0' || entry[i] > u'9') {
+                return false;
+            }
+            value = value * 10 + (entry[i] - u'0');
+        }
+        if (value > 100) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::u16string> read_score_history(SettingsStore& store, const LessonCatalogue& catalogue,

@@ -36,6 +36,11 @@ std::u16string settings_key(std::int16_t lesson_no);              // "pr01" .. "
 bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no,
                 std::u16string_view suffix, std::int16_t score);
 
+// A record this program could have written: one to five entries, newest first, each a
+// score from 0 to 100 right-aligned in three characters with ASCII spaces, then ":".
+// What is read from outside (an import, a teacher's tool) is taken only when it is one.
+bool is_score_record(std::u16string_view record);
+
 // The records of lessons 1..lesson_count for one direction, in lesson order.
 std::vector<std::u16string> read_score_history(SettingsStore& store, const LessonCatalogue& catalogue,
                                                std::int16_t direction);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "content/cp932_width.hpp"
+
 namespace soramina {
 
 // Half-width characters to their full-width forms: space to U+3000, U+0021..U+007E
@@ -11,13 +13,6 @@ namespace soramina {
 // half-width voiced or semi-voiced mark is folded into the kana when a combined
 // form exists). Everything else is unchanged.
 std::u16string to_full_width(std::u16string_view text);
-
-// Bytes one character takes in code page 932: ASCII and half-width katakana 1,
-// everything else 2.
-constexpr std::size_t cp932_char_width(char16_t c)
-{
-    return (c <= 0x7F || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
-}
 
 std::size_t cp932_byte_length(std::u16string_view text);
 

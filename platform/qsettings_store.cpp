@@ -1,7 +1,9 @@
 #include "platform/qsettings_store.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -58,6 +61,38 @@ LockFileIdentity identify(const QByteArray& path)
     return {status.st_dev, status.st_ino, status.st_ctim};
 }
 
+// QLockFile takes over a stale lock only while it holds a second lock file,
+// the lock's name with ".rmlock" added, which it makes with its own default
+// stale time of 30 s. A program killed while it held that one leaves it empty,
+// and every save would wait out those 30 s. Such a file is removed here once it
+// is older than the lock's own stale time: never one a live program holds (the
+// kernel lock it keeps on the file spares it), nor one made again meanwhile.
+void remove_abandoned_helper(const QByteArray& path, std::chrono::milliseconds stale_after)
+{
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode)) {
+        return;
+    }
+    const auto age = std::chrono::system_clock::now() -
+                     std::chrono::system_clock::time_point(std::chrono::seconds(named.st_mtim.tv_sec) +
+                                                           std::chrono::nanoseconds(named.st_mtim.tv_nsec));
+    if (age <= stale_after && age >= -stale_after) {
+        return;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat opened {};
+    struct stat still {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino && ::lstat(path.constData(), &still) == 0 && still.st_dev == named.st_dev &&
+        still.st_ino == named.st_ino) {
+        ::unlink(path.constData());
+    }
+    ::close(fd);
+}
+
 // Takes lock, waiting while other programs take and give it back in turn,
 // however long that goes on. Gives up once one and the same lock file has
 // stood for QSettingsStore::lock_wait_ms: a program stopped while it holds
@@ -69,6 +104,7 @@ bool lock_unless_stuck(QLockFile& lock)
     // only for moments, and a waiter that sleeps long would never see them.
     constexpr auto poll = std::chrono::milliseconds(2);
     const QByteArray path = QFile::encodeName(lock.fileName());
+    const QByteArray helper = path + ".rmlock";
     LockFileIdentity seen = identify(path);
     QDeadlineTimer stuck(QSettingsStore::lock_wait_ms);
     for (;;) {
@@ -78,6 +114,7 @@ bool lock_unless_stuck(QLockFile& lock)
         if (lock.error() != QLockFile::LockFailedError) {
             return false;
         }
+        remove_abandoned_helper(helper, std::chrono::milliseconds(lock.staleLockTime()));
         if (const LockFileIdentity now = identify(path); !(now == seen)) {
             seen = now;
             stuck.setRemainingTime(QSettingsStore::lock_wait_ms);
@@ -170,6 +207,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
+    }
     bool close()
     {
         const int fd = fd_;
@@ -181,21 +223,67 @@ private:
     int fd_;
 };
 
-// Puts bytes in the place of the file at path: written to a new file in the same
-// folder, synced, read back and compared, then renamed over the old one, and the
-// folder synced. Until the rename nothing of the old file has changed; the new
-// file carries the old one's permissions, and a modification time later than the
-// old one's by at least a millisecond, so that a QSettings that has the old
-// contents in its cache sees that the file has changed.
-std::optional<Failure> replace_file(const QString& path, const QByteArray& bytes, const struct stat* old)
+// Whether a group is the user's alone, as a login makes it for a user whose
+// umask leaves folders open to their group: named after the user, the user's
+// own number as its number and as the user's group, and no one else listed in it.
+bool private_group(gid_t group)
 {
-    const QString folder = QFileInfo(path).path();
-    QString temporary;
+    const passwd* account = ::getpwuid(::geteuid());
+    if (account == nullptr || account->pw_gid != group || account->pw_uid != group) {
+        return false;
+    }
+    const std::string user = account->pw_name;
+    const ::group* entry = ::getgrgid(group);
+    if (entry == nullptr || user != entry->gr_name) {
+        return false;
+    }
+    for (char** member = entry->gr_mem; *member != nullptr; ++member) {
+        if (user != *member) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens the folder that holds the settings file, and keeps it open: every
+// later step names the file relative to it, so a folder swapped for another
+// by name meanwhile is not the one written. The folder must be this user's or
+// root's, and no one else may put a name into it; a sticky folder, in which
+// others may add names but never take away or replace this user's, is
+// accepted, since the file in it is then opened without following a link and
+// taken only if it is this user's own.
+std::optional<Failure> open_folder(const QString& folder, Descriptor& out)
+{
+    out.reset(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (out.get() < 0 || ::fstat(out.get(), &status) != 0) {
+        return system_failure(errno);
+    }
+    if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+        return Failure{"フォルダ " + std::string(encoded(folder).constData()) + " がほかのユーザーのものです"};
+    }
+    const bool others_write =
+        (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && !private_group(status.st_gid));
+    if (others_write && (status.st_mode & S_ISVTX) == 0) {
+        return Failure{"フォルダ " + std::string(encoded(folder).constData()) + " にはほかのユーザーも書き込めます"};
+    }
+    return std::nullopt;
+}
+
+// Puts bytes in the place of the file name in folder: written to a new file in
+// the same folder, synced, read back and compared, then renamed over the old one,
+// and the folder synced. Until the rename nothing of the old file has changed; the
+// new file carries the old one's permissions, and a modification time later than
+// the old one's by at least a millisecond, so that a QSettings that has the old
+// contents in its cache sees that the file has changed.
+std::optional<Failure> replace_file(int folder, const QByteArray& name, const QByteArray& bytes, const struct stat* old)
+{
+    QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + QStringLiteral(".new") + QString::number(QRandomGenerator::global()->generate(), 36);
-        fd = ::open(encoded(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    old != nullptr ? (old->st_mode & 07777) : 0666);
+        temporary = name + ".new" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::openat(folder, temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      old != nullptr ? (old->st_mode & 07777) : 0666);
         if (fd < 0 && errno != EEXIST) {
             return system_failure(errno);
         }
@@ -204,10 +292,9 @@ std::optional<Failure> replace_file(const QString& path, const QByteArray& bytes
         return system_failure(EEXIST);
     }
     Descriptor out(fd);
-    const QByteArray temporary_path = encoded(temporary);
     const auto give_up = [&](int error) {
         out.close();
-        ::unlink(temporary_path.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return system_failure(error);
     };
 
@@ -243,64 +330,93 @@ std::optional<Failure> replace_file(const QString& path, const QByteArray& bytes
     }
     if (!out.close()) {
         const int error = errno;
-        ::unlink(temporary_path.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return system_failure(error);
     }
-    if (::rename(temporary_path.constData(), encoded(path).constData()) != 0) {
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
         const int error = errno;
-        ::unlink(temporary_path.constData());
+        ::unlinkat(folder, temporary.constData(), 0);
         return system_failure(error);
     }
     // The rename itself survives a power cut only once the folder is synced. Some
     // file systems cannot sync a folder at all; that is no failure of the save.
-    const Descriptor directory(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0 && ::fsync(directory.get()) != 0 && errno != EINVAL && errno != ENOTSUP &&
-        errno != EROFS) {
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS) {
         return system_failure(errno);
     }
     return std::nullopt;
 }
 
-// The save itself, once the locks are taken.
+// The save itself, once the locks are taken. It writes only a regular file of
+// this user's own, in a folder that open_folder accepts; anything else fails
+// the save and is left as it is.
 std::optional<Failure> save_into(const QString& file_name, const QString& section, const QString& key,
                                  const QString& value)
 {
-    // A link to the file elsewhere stays a link: its target is written.
     QString path = file_name;
-    if (const QFileInfo info(file_name); info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
-        path = info.canonicalFilePath();
+    Descriptor folder;
+    if (!QFileInfo::exists(QFileInfo(path).path())) {
+        if (auto failure = make_folders(QFileInfo(path).path())) {
+            return failure;
+        }
     }
-    const QByteArray native = encoded(path);
+    if (auto failure = open_folder(QFileInfo(path).path(), folder)) {
+        return failure;
+    }
+    QByteArray name = encoded(QFileInfo(path).fileName());
+    struct stat link {};
+    if (::fstatat(folder.get(), name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+        // Only a link the user made is followed (to the file elsewhere, which
+        // stays a link, its target written under the same rules); one another
+        // user put there is left alone.
+        if (link.st_uid != ::geteuid()) {
+            return Failure{"ほかのユーザーが作ったリンクです"};
+        }
+        if (char* target = ::realpath(encoded(path).constData(), nullptr); target != nullptr) {
+            path = QFile::decodeName(target);
+            std::free(target);
+            if (auto failure = open_folder(QFileInfo(path).path(), folder)) {
+                return failure;
+            }
+            name = encoded(QFileInfo(path).fileName());
+        }
+    }
+    // Not following a link (O_NOFOLLOW), nor waiting on a pipe (O_NONBLOCK).
+    const Descriptor in(::openat(folder.get(), name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat old {};
-    bool existed = ::stat(native.constData(), &old) == 0;
+    const bool existed = in.get() >= 0;
     if (!existed && errno != ENOENT) {
-        return system_failure(errno);
+        return errno == ELOOP ? Failure{"リンクの先へは書き込みません"} : system_failure(errno);
     }
     QByteArray contents;
     if (existed) {
+        if (::fstat(in.get(), &old) != 0) {
+            return system_failure(errno);
+        }
         if (S_ISDIR(old.st_mode)) {
             return system_failure(EISDIR);
         }
         if (!S_ISREG(old.st_mode)) {
             return Failure{"通常のファイルではありません"};
         }
+        // The new file would be this user's: a file of another's keeps its owner
+        // by being left alone.
+        if (old.st_uid != ::geteuid()) {
+            return Failure{"ほかのユーザーのファイルです"};
+        }
         // A file its owner made read-only stays unwritten, as any program leaves it.
-        if (::access(native.constData(), W_OK) != 0) {
+        if (::faccessat(folder.get(), name.constData(), W_OK, 0) != 0) {
             return system_failure(errno);
         }
-        const Descriptor in(::open(native.constData(), O_RDONLY | O_CLOEXEC));
-        if (in.get() < 0 || !read_all(in.get(), contents)) {
+        if (!read_all(in.get(), contents)) {
             return system_failure(errno);
         }
-    } else if (auto failure = make_folders(QFileInfo(path).path())) {
-        return failure;
     }
 
     const std::optional<QByteArray> edited = ini::with_value(contents, section, key, value);
     if (!edited) {
         return Failure{"ファイルの書き方を読み取れないため、書き換えませんでした"};
     }
-    return replace_file(path, *edited, existed ? &old : nullptr);
+    return replace_file(folder.get(), name, *edited, existed ? &old : nullptr);
 }
 
 }  // namespace
@@ -313,17 +429,30 @@ QString QSettingsStore::file_name(std::u16string_view application)
     // reads its file as soon as it is made.
     const QString probe =
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("soramina-folder-probe")).fileName();
-    const QString name = QFileInfo(probe).path() + u'/' + to_qstring(application) + QStringLiteral(".ini");
+    const QString folder = QFileInfo(probe).path();
+    const QString name = folder + u'/' + to_qstring(application) + QStringLiteral(".ini");
+    // A relative XDG_CONFIG_HOME counts as unset, as the base-directory rules
+    // say; Qt takes it relative to the current folder.
+    const QString config_home = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const bool relative_config_home = !config_home.isEmpty() && !QDir::isAbsolutePath(config_home);
+    const bool from_relative =
+        relative_config_home && QDir::cleanPath(folder) == QDir::cleanPath(QDir::current().absoluteFilePath(config_home));
     // Without HOME Qt takes "/" for the home folder, which a pupil cannot write.
-    if (qEnvironmentVariableIsEmpty("HOME") && qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME") &&
-        QDir::cleanPath(QFileInfo(name).path()) == QStringLiteral("/.config")) {
-        if (const passwd* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr &&
-                                                           account->pw_dir[0] == '/') {
-            return QDir::cleanPath(QFile::decodeName(account->pw_dir) + QStringLiteral("/.config/")) + u'/' +
-                   QFileInfo(name).fileName();
-        }
+    const bool without_home = qEnvironmentVariableIsEmpty("HOME") &&
+                              (config_home.isEmpty() || relative_config_home) &&
+                              QDir::cleanPath(folder) == QStringLiteral("/.config");
+    if (!from_relative && !without_home) {
+        return name;
     }
-    return name;
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        const passwd* account = ::getpwuid(::getuid());
+        if (account == nullptr || account->pw_dir == nullptr || account->pw_dir[0] != '/') {
+            return name;
+        }
+        home = QFile::decodeName(account->pw_dir);
+    }
+    return QDir::cleanPath(home + QStringLiteral("/.config/")) + u'/' + QFileInfo(name).fileName();
 }
 
 std::u16string QSettingsStore::get_setting(std::u16string_view application, std::u16string_view section,
@@ -350,6 +479,14 @@ bool QSettingsStore::save_setting(std::u16string_view application, std::u16strin
         }
         return false;
     };
+
+    // Nothing is made in a folder that the save would refuse, not even a lock.
+    if (const QString folder = QFileInfo(file).path(); QFileInfo::exists(folder)) {
+        Descriptor checked;
+        if (const std::optional<Failure> failure = open_folder(folder, checked)) {
+            return fail(failure->reason);
+        }
+    }
 
     // Saves take turns, so that one never starts from a file that another is
     // about to replace.

@@ -35,8 +35,9 @@ public:
                       std::u16string_view value) override;
 
     // The file that holds the application's settings: where QSettings puts it,
-    // except that with neither HOME nor XDG_CONFIG_HOME set it is under the
-    // account's home folder from the password database, not under "/".
+    // except that a relative XDG_CONFIG_HOME counts as unset, and with neither
+    // HOME nor XDG_CONFIG_HOME set it is under the account's home folder from
+    // the password database, not under "/".
     static QString file_name(std::u16string_view application);
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/qt_speaker.hpp"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMetaObject>
@@ -30,8 +31,10 @@ bool service_running()
     if (!address.isEmpty()) {
         return true;  // a network address: only connecting tells
     }
+    // A relative XDG_RUNTIME_DIR counts as unset, as the base-directory rules say.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/speech-dispatcher/speechd.sock"));
+    return QDir::isAbsolutePath(runtime) &&
+           QFileInfo::exists(runtime + QStringLiteral("/speech-dispatcher/speechd.sock"));
 }
 
 }  // namespace

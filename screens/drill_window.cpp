@@ -40,10 +40,10 @@ ScreenWindow* DrillWindow::put_page(ScreenWindow* page)
     setWindowTitle(page->windowTitle());
     place(page);
     page->show();
-    if (focus != nullptr && page->isAncestorOf(focus)) {
+    // Every page chooses its control while it loads; the page itself never takes the focus.
+    Q_ASSERT(focus != nullptr && page->isAncestorOf(focus));
+    if (focus != nullptr) {
         focus->setFocus(Qt::OtherFocusReason);
-    } else {
-        page->setFocus(Qt::OtherFocusReason);
     }
     return previous;
 }

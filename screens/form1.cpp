@@ -73,7 +73,8 @@ void Form1::form_load()
         // reader still names them, so that the pupil knows a button is there.
         QPushButton* button = choice_buttons_[static_cast<std::size_t>(k)];
         const QString caption = qstr(choices_.choice_texts[static_cast<std::size_t>(k)]);
-        button->setText(caption);
+        // A word is shown as it is written: "&" is no mnemonic marker here.
+        button->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setAccessibleName(caption.isEmpty() ? QStringLiteral("空欄") : QString());
     }
     setAccessibleName(spoken_lesson_title(windowTitle()));

@@ -87,9 +87,11 @@ void frmSeiseki::form_load()
     command1_->setText(QStringLiteral("メニューへ"));
     command1_->setFocus();
     lbl_not_saved_->hide();
-    // Stored once the screen is painted, and in any case before the pupil's next input is handled.
-    host_.before_next_input([this, score = view.score] {
-        if (!drill_.store_score_if_qualifies(score) && !is_closed()) {
+    // Whether this run is kept is decided now, from its own state: by the time the write
+    // runs, a button may already have set the state up for what comes next. Only the
+    // write waits, until the screen is painted or the pupil's next input is handled.
+    host_.before_next_input([this, entry = drill_.score_to_store(view.score)] {
+        if (entry && !drill_.store_score(*entry) && !is_closed()) {
             show_save_failed();
         }
     });

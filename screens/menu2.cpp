@@ -1,7 +1,7 @@
 #include "screens/menu2.hpp"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 #include <QAccessible>
 #include <QButtonGroup>
@@ -121,12 +121,30 @@ Menu2::Menu2(Drill& drill, ScreenServices& host)
     for (QWidget* child : findChildren<QWidget*>()) {
         child->installEventFilter(this);
     }
+
+    if (drill_.volume_count() > 1) {
+        // Made after the key preview is in place, so that its list, when open, has the keys.
+        combo1_ = new QComboBox(this);
+        combo1_->setObjectName(QStringLiteral("Combo1"));
+        // On Linux a combo box is spoken by its current text, the book's title; what the
+        // control is for goes in its description.
+        combo1_->setAccessibleName(QStringLiteral("単語帳"));
+        combo1_->setAccessibleDescription(QStringLiteral("単語帳"));
+        combo1_->setGeometry(label1_->geometry());
+        combo1_->setFont(label1_->font());
+        for (const std::u16string& title : drill_.volume_titles()) {
+            combo1_->addItem(qstr(title));
+        }
+        label1_->hide();
+        combo1_->installEventFilter(this);
+        connect(combo1_, &QComboBox::activated, this, [this](int index) { choose_volume(index); });
+    }
 }
 
 void Menu2::form_load()
 {
     setWindowTitle(QStringLiteral("メニュー : ") + qstr(state_.catalogue.product_info.title));
-    label1_->setText(qstr(state_.catalogue.product_info.subtitle));
+    show_volume();
     check1_->setChecked(state_.check_each == -1);
     (state_.direction == 0 ? option1_ : option2_)->setChecked(true);
     set_list();
@@ -139,12 +157,41 @@ void Menu2::form_activate()
     sync_selection();
 }
 
+void Menu2::show_volume()
+{
+    label1_->setText(qstr(state_.catalogue.product_info.subtitle));
+    if (combo1_ != nullptr) {
+        combo1_->setCurrentIndex(static_cast<int>(drill_.chosen_volume()));
+        // Spoken as the menu opens, as a sighted pupil sees it at the top.
+        set_spoken_summary(label1_->text() + QStringLiteral(" 得点は新しい順"));
+    }
+}
+
+void Menu2::choose_volume(int index)
+{
+    if (is_closed() || index < 0 || static_cast<std::size_t>(index) == drill_.chosen_volume()) {
+        return;
+    }
+    // A choice that could not be kept for the next start is told by the store; it is
+    // made for this run all the same.
+    (void)drill_.choose_volume(static_cast<std::size_t>(index));
+    memory_.cursor_index = 0;
+    show_volume();
+    set_list();
+    // The first lesson is selected, so Enter starts it, but not made the list's current row:
+    // the list would tell the screen reader it had the focus, which stays on the choice.
+    list1_->selectionModel()->select(list1_->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+}
+
 void Menu2::move_focus(bool forward)
 {
     // Every control in order, both direction options included: Qt's own Tab chain stops only
     // at the checked one of a group, and the arrow keys belong to the list, so the keyboard
-    // could not reach the other direction.
-    const std::array<QWidget*, 6> order{command1_, command11_, option1_, option2_, list1_, check1_};
+    // could not reach the other direction. The choice of book, when there is one, comes first.
+    std::vector<QWidget*> order{command1_, command11_, option1_, option2_, list1_, check1_};
+    if (combo1_ != nullptr) {
+        order.insert(order.begin(), combo1_);
+    }
     const auto current = std::find(order.begin(), order.end(), focusWidget());
     const std::ptrdiff_t at = current == order.end() ? (forward ? -1 : 0) : current - order.begin();
     const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(order.size());
@@ -243,6 +290,24 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
     // keyboard-only pupil could not change them.
     if (key->key() == Qt::Key_Space && watched != list1_) {
         return false;
+    }
+    // The keys that move through the books open the list of books, where each title is
+    // said as the pupil moves to it and Enter chooses it: a closed box changing its title
+    // in place is not spoken by the screen reader.
+    if (watched == combo1_ && combo1_ != nullptr) {
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_F4:
+            combo1_->showPopup();
+            return true;
+        default:
+            break;
+        }
     }
     if (watched != list1_) {
         list1_->setFocus();

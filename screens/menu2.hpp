@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -24,6 +25,8 @@ protected:
 
 private:
     void move_focus(bool forward);
+    void show_volume();
+    void choose_volume(int index);
     void set_list();
     void sync_selection();
     void announce_current_row();
@@ -33,6 +36,7 @@ private:
 
     MenuMemory& memory_;
     QLabel* label1_;
+    QComboBox* combo1_ = nullptr;  // the choice of book, in Label1's place, when books are installed
     QPushButton* command1_;
     QPushButton* command11_;
     QRadioButton* option1_;

@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "content/pronunciation.hpp"
+#include "content/word_book.hpp"
 #include "engine/drill.hpp"
 #include "engine/judging.hpp"
+#include "engine/score.hpp"
 #include "engine/speaker.hpp"
 #include "engine/text.hpp"
 #include "web/score_file.hpp"
@@ -36,6 +40,7 @@ EM_JS(char*, page_store_get, (const char* key), {
 });
 EM_JS(int, page_store_save, (const char* key, const char* value),
       { return Module.page.storeSave(UTF8ToString(key), UTF8ToString(value)) ? 1 : 0; });
+EM_JS(int, page_store_usable, (), { return Module.page.storeUsable() ? 1 : 0; });
 EM_JS(char*, page_speech_reason, (), {
     var value = Module.page.speechReason();
     var size = lengthBytesUTF8(value) + 1;
@@ -183,6 +188,21 @@ std::u16string spoken_row(std::u16string_view title, std::u16string_view record)
     return any ? spoken : spoken + u" なし";
 }
 
+// A file's name without its extension: a book's title when the book names none.
+std::u16string file_stem(std::u16string_view name)
+{
+    const std::size_t dot = name.rfind(u'.');
+    return std::u16string(dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+LessonCatalogue builtin_catalogue()
+{
+    LessonCatalogue catalogue;
+    init_product_info(catalogue);
+    init_lesson_titles(catalogue);
+    return catalogue;
+}
+
 std::string colour_name(VerdictColour colour) { return colour == VerdictColour::green ? "\"green\"" : "\"red\""; }
 
 class BrowserHost final : public ScreenHost {
@@ -190,8 +210,8 @@ public:
     BrowserHost() : drill_(*this, store_, random_) {}
 
     Drill& drill() { return drill_; }
-    SettingsStore& store() { return store_; }
     bool is_open(ScreenKind kind) const { return open_[slot(kind)]; }
+    void started() { started_ = true; }
 
     void open_screen(ScreenKind kind, bool modal) override
     {
@@ -345,8 +365,67 @@ public:
         }
     }
 
+    // A teacher's word book from its bytes: 1 it is in use, 0 it cannot be used (its
+    // report says why, and what was in use stays), -1 not now (a drill is on). Before the
+    // program has started, the book waits for the menu's first opening.
+    int open_book(std::string_view bytes, std::u16string_view file_name)
+    {
+        if (started_ && !is_open(ScreenKind::Menu2)) return -1;
+        WordBook book = read_word_book(bytes, file_stem(file_name));
+        report_.clear();
+        for (const std::u16string& line : word_book_report(book, file_name)) {
+            report_ += (report_.empty() ? u"" : u"\n") + line;
+        }
+        if (!book.usable()) return 0;
+        book_title_ = book.title;
+        pending_book_ = std::move(book);
+        if (is_open(ScreenKind::Menu2)) open_menu();
+        return 1;
+    }
+    int close_book()
+    {
+        if (started_ && !is_open(ScreenKind::Menu2)) return -1;
+        pending_book_.reset();
+        book_title_.clear();
+        if (drill_.chosen_volume() != 0) {
+            (void)drill_.choose_volume(0);
+            drill_.offer_books({});
+        }
+        if (is_open(ScreenKind::Menu2)) open_menu();
+        return 1;
+    }
+    const std::u16string& book_report() const { return report_; }
+
+    // The score file for a teacher: the built-in volume's records, then the book's in use,
+    // in sections named after the book's own record file on the desktop.
+    std::u16string export_scores()
+    {
+        std::u16string file = export_score_file(store_, builtin_catalogue());
+        if (drill_.chosen_volume() != 0) {
+            const std::u16string book = export_score_file(store_, catalogue(), book_group());
+            file += !file.empty() && !book.empty() ? u"\n" + book : book;
+        }
+        return file;
+    }
+    ImportOutcome import_scores(std::u16string_view file)
+    {
+        ImportOutcome outcome = import_score_file(store_, builtin_catalogue(), file);
+        if (drill_.chosen_volume() != 0) {
+            const ImportOutcome book = import_score_file(store_, catalogue(), file, book_group());
+            outcome.records += book.records;
+            outcome.failed += book.failed;
+            for (auto [from, to] : {std::pair{&book.refused, &outcome.refused}, std::pair{&book.skipped, &outcome.skipped},
+                                    std::pair{&book.repeated, &outcome.repeated}}) {
+                to->insert(to->end(), from->begin(), from->end());
+            }
+        }
+        refresh_menu();  // the list shows what was read
+        return outcome;
+    }
+
 private:
     const LessonCatalogue& catalogue() const { return drill_.state().catalogue; }
+    std::u16string book_group() const { return settings_application(catalogue().product_info); }
     std::u16string lesson_title() const
     {
         return catalogue().lesson_titles[static_cast<std::size_t>(drill_.state().lesson_no - 1)];
@@ -356,15 +435,30 @@ private:
 
     void open_menu()
     {
+        // Said on the first menu only, before the first lesson: the results screen
+        // tells of every score lost after that.
+        bool tell_store_unavailable = false;
+        if (pending_book_) {
+            // Taken in here, so that the splash before shows the volume it was built with.
+            std::vector<WordBook> books;
+            books.push_back(std::move(*pending_book_));
+            pending_book_.reset();
+            drill_.offer_books(std::move(books), 0);
+            (void)drill_.choose_volume(1);
+        }
         if (!menu_created_) {
             // Once per program run, when the menu is first created.
             menu_created_ = true;
             drill_.state().lesson_no = 1;
+            tell_store_unavailable = page_store_usable() == 0;
         }
         const DrillState& state = drill_.state();
         Json json;
+        json.text("storeNotice", tell_store_unavailable ? store_unavailable_text : u"");
         json.text("caption", u"メニュー : " + catalogue().product_info.title);
         json.text("subtitle", catalogue().product_info.subtitle);
+        json.text("listName", book_title_.empty() ? std::u16string(u"レッスン一覧")
+                                                  : u"単語帳「" + book_title_ + u"」のレッスン一覧");
         json.flag("check", state.check_each == -1).number("direction", state.direction == 0 ? 0 : 1);
         // Loading and activation both fill the list from the store; once is enough here.
         // The rows go in before the menu shows, so that showing it lays them out once.
@@ -473,22 +567,38 @@ private:
     std::int16_t cursor_index_ = 0;
     int selected_row_ = -1;
     ChoiceRecord choices_;
+    bool started_ = false;
+    std::optional<WordBook> pending_book_;  // given, not yet taken in by the menu
+    std::u16string book_title_;  // empty: the built-in volume
+    std::u16string report_;      // the reader's report on the last book given
 };
 
 BrowserHost* host = nullptr;
 std::string returned;  // the last text handed to the page; valid until the next such call
 
+// Made at the first call: a book may be given before the program starts.
+BrowserHost& the_host()
+{
+    if (host == nullptr) {
+        host = new BrowserHost();
+    }
+    return *host;
+}
+
 }  // namespace
 }  // namespace soramina::web
 
 using soramina::web::host;
+using soramina::web::the_host;
 
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void sm_start()
 {
-    if (host == nullptr) {
-        host = new soramina::web::BrowserHost();
+    static bool started = false;
+    if (!started) {
+        started = true;
+        the_host().started();
         host->drill().start_up();
     }
 }
@@ -500,6 +610,7 @@ EMSCRIPTEN_KEEPALIVE void sm_menu_list_left() { host->menu_list_left(); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_direction(int direction) { host->menu_direction(direction); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_check(int ticked) { host->menu_check(ticked != 0); }
 EMSCRIPTEN_KEEPALIVE void sm_menu_exit() { host->end_program(); }
+EMSCRIPTEN_KEEPALIVE void sm_menu_refresh() { host->refresh_menu(); }
 EMSCRIPTEN_KEEPALIVE void sm_choose(int k) { host->choose(k); }
 EMSCRIPTEN_KEEPALIVE void sm_abort() { host->abort(); }
 EMSCRIPTEN_KEEPALIVE void sm_next() { host->next(); }
@@ -514,20 +625,36 @@ EMSCRIPTEN_KEEPALIVE void sm_results(int button, int ticked) { host->results_but
 // The score file for a teacher: the desktop's INI text.
 EMSCRIPTEN_KEEPALIVE const char* sm_export_scores()
 {
-    soramina::web::returned =
-        soramina::web::to_utf8(soramina::web::export_score_file(host->store(), host->drill().state().catalogue));
+    soramina::web::returned = soramina::web::to_utf8(host->export_scores());
     return soramina::web::returned.c_str();
 }
-// Returns records saved * 1000 + records whose save failed; -1 while a drill is on.
-EMSCRIPTEN_KEEPALIVE int sm_import_scores(const char* file)
+// The file's bytes with their length: a NUL in it is a character like any other.
+// Returns what the page tells the teacher.
+EMSCRIPTEN_KEEPALIVE const char* sm_import_scores(const char* file, int length)
 {
+    // A file chosen on the menu may arrive once a lesson has begun: it waits for the menu.
     if (!host->is_open(soramina::ScreenKind::Menu2)) {
-        return -1;
+        soramina::web::returned = soramina::web::to_utf8(soramina::web::import_during_lesson_text);
+        return soramina::web::returned.c_str();
     }
-    const auto outcome = soramina::web::import_score_file(host->store(), host->drill().state().catalogue,
-                                                          soramina::web::from_utf8(file));
-    host->refresh_menu();  // the list shows what was read
-    return (outcome.records - outcome.failed) * 1000 + outcome.failed;
+    const auto outcome =
+        host->import_scores(soramina::web::from_utf8(std::string_view(file, static_cast<std::size_t>(length))));
+    soramina::web::returned = soramina::web::to_utf8(soramina::web::import_message(outcome));
+    return soramina::web::returned.c_str();
+}
+
+// A teacher's word book, its bytes as they came (length bytes at bytes) and its file's name.
+EMSCRIPTEN_KEEPALIVE int sm_book_open(const char* bytes, int length, const char* name)
+{
+    return the_host().open_book(std::string_view(bytes, static_cast<std::size_t>(std::max(length, 0))),
+                                soramina::web::from_utf8(name));
+}
+EMSCRIPTEN_KEEPALIVE int sm_book_close() { return the_host().close_book(); }
+// The reader's report on the last book given, one line per problem.
+EMSCRIPTEN_KEEPALIVE const char* sm_book_report()
+{
+    soramina::web::returned = soramina::web::to_utf8(the_host().book_report());
+    return soramina::web::returned.c_str();
 }
 
 }  // extern "C"

@@ -35,7 +35,7 @@ done
 em++ "${objects[@]}" -O2 -fno-exceptions -o "$out/soramina.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createSoramina -sENVIRONMENT=web \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB \
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_sm_start,_sm_splash_close,_sm_menu_selection,_sm_menu_choose,_sm_menu_list_key,_sm_menu_list_left,_sm_menu_direction,_sm_menu_check,_sm_menu_exit,_sm_choose,_sm_abort,_sm_next,_sm_speak,_sm_speak_state,_sm_results,_sm_export_scores,_sm_import_scores \
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_sm_start,_sm_splash_close,_sm_menu_selection,_sm_menu_choose,_sm_menu_list_key,_sm_menu_list_left,_sm_menu_direction,_sm_menu_check,_sm_menu_exit,_sm_menu_refresh,_sm_choose,_sm_abort,_sm_next,_sm_speak,_sm_speak_state,_sm_results,_sm_export_scores,_sm_import_scores,_sm_book_open,_sm_book_close,_sm_book_report \
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
   2>&1 | { grep -v "^$" || true; }
 
@@ -52,10 +52,13 @@ em++ "$obj/tools_splash_texts.o" "$obj"/content_*.o "$obj/engine_text.o" "$obj/w
 node --no-experimental-fetch "$obj/splash_texts.js" > "$obj/splash.json"
 
 node "$src"/web/bake.mjs "$src"/web/index.html "$src"/web/page.css "$obj/splash.json" "$src"/app/icons/soramina.svg "$out"/index.html
-# One script: the engine's loader, then the page's own.
-cat "$src"/web/page.js >> "$out"/soramina.js
+# One script: the engine's loader, then the page's own (its word books first).
+cat "$src"/web/books.js "$src"/web/page.js >> "$out"/soramina.js
 cp "$src"/web/manifest.webmanifest "$out"/
-rm -f "$out"/page.js "$out"/page.css
+# The sample of a teacher's word book, for a first try of a ?book= link.
+mkdir -p "$out"/books
+cp "$src"/books/sample.csv "$out"/books/
+rm -f "$out"/page.js "$out"/books.js "$out"/page.css
 cp "$src"/app/icons/soramina.svg "$out"/logo.svg
 for n in 192 512; do
   rsvg-convert -w $n -h $n "$src"/app/icons/soramina.svg -o "$out"/icon-$n.png

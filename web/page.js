@@ -189,6 +189,10 @@
   $('menu-option1').addEventListener('change', (e) => { if (e.target.checked) engine._sm_menu_direction(0); });
   $('menu-option2').addEventListener('change', (e) => { if (e.target.checked) engine._sm_menu_direction(1); });
   $('menu-check1').addEventListener('change', (e) => engine._sm_menu_check(e.target.checked ? 1 : 0));
+  // A tab brought back to the front shows what other tabs have stored meanwhile.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible' && engine && current === screens[MENU]) engine._sm_menu_refresh();
+  });
 
   function listKey(e) {
     const n = rows.length;
@@ -208,14 +212,17 @@
   }
 
   // Tab order as on the desktop: both direction options are stops of their own.
-  const menuOrder = ['menu-select', 'menu-exit', 'menu-option1', 'menu-option2', 'menu-list', 'menu-check1', 'scores-export', 'scores-import'].map($);
+  const menuOrder = ['menu-select', 'menu-exit', 'menu-option1', 'menu-option2', 'menu-list', 'menu-check1', 'scores-export', 'scores-import', 'book-open', 'book-close'].map($);
   screens[MENU].addEventListener('keydown', (e) => {
     if (current !== screens[MENU]) return;
     const at = menuOrder.indexOf(document.activeElement);
     if (e.key === 'Tab') {
       e.preventDefault();
-      const n = menuOrder.length;
-      menuOrder[((at < 0 ? (e.shiftKey ? 0 : -1) : at) + (e.shiftKey ? n - 1 : 1)) % n].focus();
+      // A control not shown (the book's way back while no book is in use) is no stop.
+      const order = menuOrder.filter((el) => !el.hidden);
+      const from = order.indexOf(document.activeElement);
+      const n = order.length;
+      order[((from < 0 ? (e.shiftKey ? 0 : -1) : from) + (e.shiftKey ? n - 1 : 1)) % n].focus();
       return;
     }
     if (document.activeElement === list) { listKey(e); return; }
@@ -255,8 +262,10 @@
   // Keyboard order: the ten choices from the top, then "中止".
   screens[QUESTION].querySelector('.client').appendChild($('question-abort'));
   $('question-abort').addEventListener('click', () => engine._sm_abort());
-  screens[QUESTION].addEventListener('keydown', (e) => {
-    if (e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
+  // Heard on the whole page, as the desktop's window hears every key: a click on the
+  // question's text leaves the focus on the page, not on the screen.
+  document.addEventListener('keydown', (e) => {
+    if (current !== screens[QUESTION] || e.ctrlKey || e.altKey || e.metaKey || e.shiftKey) return;
     const k = /^[0-9]$/.test(e.key) ? (e.key === '0' ? 10 : Number(e.key)) : 0;
     if (k) { e.preventDefault(); engine._sm_choose(k); }
   });
@@ -306,10 +315,12 @@
       $('menu-caption').textContent = data.caption;
       document.title = data.caption;
       fill(win, data);
+      list.setAttribute('aria-label', data.listName);  // a teacher's book: its title is heard
       $('menu-check1').checked = data.check;
       $(data.direction === 0 ? 'menu-option1' : 'menu-option2').checked = true;
       showWindow(win);
       list.focus();
+      if (data.storeNotice) say(data.storeNotice);
     } else if (kind === QUESTION) {
       // The focus moves first, while the layout is still clean, so it forces no layout of
       // the new texts; the ten buttons are kept and only what changed is written.
@@ -386,11 +397,25 @@
   function storeGet(key) {
     try { return localStorage.getItem(PREFIX + key); } catch (e) { return null; }
   }
-  // True only when the value is there to read back; a failed write leaves the old one.
+  // A write that cannot be stored throws (full, or storage turned off) and leaves the old value.
   function storeSave(key, value) {
     try {
       localStorage.setItem(PREFIX + key, value);
-      return localStorage.getItem(PREFIX + key) === value;
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // Whether anything can be kept at all: a profile that refuses storage throws at
+  // the first touch of localStorage, or takes nothing.
+  function storeUsable() {
+    try {
+      const key = PREFIX + 'probe';
+      localStorage.setItem(key, '1');
+      const kept = localStorage.getItem(key) === '1';
+      localStorage.removeItem(key);
+      return kept;
     } catch (e) {
       return false;
     }
@@ -453,16 +478,13 @@
     e.target.value = '';
     if (!file) return;
     const text = await file.text();
-    const size = engine.lengthBytesUTF8(text) + 1;
-    const p = engine._malloc(size);
-    engine.stringToUTF8(text, p, size);
-    const outcome = engine._sm_import_scores(p);
+    // The bytes go with their length, so a NUL in the file cuts nothing short.
+    const length = engine.lengthBytesUTF8(text);
+    const p = engine._malloc(length + 1);
+    engine.stringToUTF8(text, p, length + 1);
+    const message = engine.UTF8ToString(engine._sm_import_scores(p, length));
     engine._free(p);
-    if (outcome < 0) return;
-    const saved = Math.floor(outcome / 1000), failed = outcome % 1000;
-    status.textContent = failed > 0
-      ? '得点記録を ' + saved + ' 件読み込みました。' + failed + ' 件は保存できませんでした。'
-      : saved > 0 ? '得点記録を ' + saved + ' 件読み込みました。' : 'このファイルには得点記録がありません。';
+    status.textContent = message;
   });
 
   // ---- start ------------------------------------------------------------------
@@ -479,7 +501,7 @@
     }
   }
   performance.mark('engine-asked');
-  const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, speechReason, speechLoading, speak, speechStop };
+  const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, storeUsable, speechReason, speechLoading, speak, speechStop };
   const settings = { page };
   if (self.soraminaWasm) {
     // Takes the module compiled since the page's head; should that have failed (a server
@@ -498,6 +520,8 @@
     engine = m;
     performance.mark('engine-ready');
     window.soramina = m;  // for the tests: the engine is never driven from here but through the screens
-    m._sm_start();
+    // A teacher's word book, when one is asked for or kept, goes in before the first screen;
+    // should that fail, the program starts with the built-in volume all the same.
+    self.soraminaBooks.start(m).catch((e) => console.error(e)).then(() => m._sm_start());
   });
 })();

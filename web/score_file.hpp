@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/lesson_catalogue.hpp"
 #include "engine/settings_store.hpp"
@@ -9,16 +10,39 @@
 namespace soramina::web {
 
 // The score histories as the desktop program keeps them in its INI file: sections
-// [rec_ej] and [rec_je], keys pr01..pr16, each value in double quotes.
-std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue);
+// [rec_ej] and [rec_je], keys pr01..pr16, each value in double quotes. With a group (a
+// teacher's book, web/book_store.hpp) the sections are [GROUP/rec_ej] and [GROUP/rec_je].
+std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue,
+                                 std::u16string_view group = {});
 
-struct ImportOutcome {
-    int records = 0;  // score records found in the file and saved
-    int failed = 0;   // records found whose save failed
+// A line of an imported file that was not taken as it stood.
+struct ImportedLine {
+    int line = 0;             // 1-based
+    std::u16string section;   // "rec_je" or "rec_ej"
+    std::u16string key;       // as written in the file
 };
 
-// Saves every score record the file holds; a record the file does not mention is
-// left as it is. Lines, sections and keys that are not score records are skipped.
-ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file);
+struct ImportOutcome {
+    int records = 0;  // score records taken from the file, one per section and key
+    int failed = 0;   // of those, records whose save failed
+    std::vector<ImportedLine> refused;   // values no record of this program looks like
+    std::vector<ImportedLine> skipped;   // keys other than pr01..pr16 in a record section
+    std::vector<ImportedLine> repeated;  // a key given again in its section (the later lines)
+};
+
+// Saves every score record the file holds; a record the file does not mention, or
+// gives with a value this program could not have written, is left as it is. Of a key
+// given twice the last good value counts, as the desktop program reads its file.
+// Lines and sections that are not score records are skipped.
+// With a group, only that group's sections are read.
+ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file,
+                                std::u16string_view group = {});
+
+// What the page tells the teacher after an import.
+std::u16string import_message(const ImportOutcome& outcome);
+
+// Told when a file arrives while a lesson is on: nothing is read then.
+inline constexpr std::u16string_view import_during_lesson_text =
+    u"レッスン中は得点記録を読み込めません。メニューで読み込んでください。";
 
 }  // namespace soramina::web

@@ -1,6 +1,7 @@
 // Keeps every file of the page, so that after the first visit it works with no network.
 'use strict';
 const CACHE = 'soramina-@VERSION@';
+const BOOKS = 'soramina-books';  // teachers' word books the page keeps (web/books.js), not this build's
 const FILES = @FILES@;
 
 self.addEventListener('install', (event) => {
@@ -10,7 +11,7 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil(
     caches.keys()
-      .then((names) => Promise.all(names.filter((n) => n.startsWith('soramina-') && n !== CACHE).map((n) => caches.delete(n))))
+      .then((names) => Promise.all(names.filter((n) => n.startsWith('soramina-') && n !== CACHE && n !== BOOKS).map((n) => caches.delete(n))))
       .then(() => self.clients.claim()));
 });
 

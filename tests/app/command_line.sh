@@ -17,6 +17,7 @@ unset DISPLAY WAYLAND_DISPLAY
 help_lines='使い方: soramina \[オプション\]
 -h, --help  *この使い方を表示して終了します$
 -v, --version  *名前とバージョンを表示して終了します$
+--check  *単語帳のファイルを調べて
 -platform'
 
 # arguments | exit status | what stdout holds (grep patterns, one a line) | what stderr holds
@@ -41,7 +42,9 @@ soramina --help"
   "-platform|2||オプションに値がありません: -platform$"
   "-v -style|2||オプションに値がありません: -style$"
   "--version --bogus|2||--bogus"
-  "lesson3|2||引数は受け付けません: lesson3"
+  # One book file may be named, not two; --check needs files
+  "a.csv b.csv|2||単語帳のファイルは1つだけ付けられます: a.csv b.csv"
+  "--check|2||--check には調べるファイルを付けてください"
   "--version=2|2||soramina --help"
 )
 

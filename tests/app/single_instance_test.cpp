@@ -152,6 +152,31 @@ TEST_F(SingleInstanceTest, LeftoverSocketFileIsReplacedAndTheSocketGoesWithThePr
     EXPECT_TRUE(next.first());
 }
 
+// A runtime folder that others may enter (XDG_RUNTIME_DIR pointed at a shared folder,
+// as some set-ups do), and a umask that lets group and others write: the socket stays
+// the user's own, so no one else can reach the program through it.
+TEST_F(SingleInstanceTest, TheSocketIsTheUsersOwnInAFolderOthersMayEnter)
+{
+    ASSERT_TRUE(folder_.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.path()).constData(), 01777), 0);
+    const QByteArray socket_path = QFile::encodeName(folder_.path() + QStringLiteral("/soramina.socket"));
+    for (const mode_t mask : {mode_t{000}, mode_t{002}, mode_t{022}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const mode_t before = ::umask(mask);
+        {
+            SingleInstance first(folder_.path());
+            ASSERT_TRUE(first.first());
+            EXPECT_EQ(first.listen([] {}), QString());
+            struct stat status {};
+            ASSERT_EQ(::stat(socket_path.constData(), &status), 0);
+            EXPECT_TRUE(S_ISSOCK(status.st_mode));
+            EXPECT_EQ(status.st_mode & 077, 0u) << "socket mode " << std::oct << (status.st_mode & 07777);
+            EXPECT_EQ(::umask(mask), mask) << "the program's umask changed";
+        }
+        ::umask(before);
+    }
+}
+
 // Runtime folders that cannot hold the lock or the socket: every start of the user goes
 // to the same private folder instead, so one program per user still holds.
 TEST_F(SingleInstanceTest, FolderThatCannotHoldTheLockFallsBackToAPrivateFolder)
@@ -259,6 +284,29 @@ TEST_F(SingleInstanceTest, PrivateFolderThatIsNotOursIsNotUsed)
         EXPECT_EQ(first.listen([] {}), QString());
         EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/soramina.lock")));
     }
+}
+
+// A relative XDG_RUNTIME_DIR counts as unset: the lock goes nowhere near a folder
+// of that name under the current folder, even one fit to hold it.
+TEST_F(SingleInstanceTest, RelativeRuntimeFolderIsNotUsed)
+{
+    ASSERT_TRUE(folder_.isValid());
+    ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("rel/run")));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.filePath(QStringLiteral("rel/run"))).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_.filePath(QStringLiteral("rel"))).constData(), 0700), 0);
+    const QString was_current = QDir::currentPath();
+    const QByteArray was_set = qgetenv("XDG_RUNTIME_DIR");
+    const bool had = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+    qputenv("XDG_RUNTIME_DIR", "rel/run");
+    const QString chosen = SingleInstance::runtime_folder();
+    QDir::setCurrent(was_current);
+    if (had) {
+        qputenv("XDG_RUNTIME_DIR", was_set);
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 # run_with_window_manager.sh PROGRAM [ARGS...]
 # Runs PROGRAM on a private Xvfb (a free display number) with openbox as its window
 # manager and the xcb platform, then stops both. The exit status is PROGRAM's.
+# With SORAMINA_DISPLAY_WM=none no window manager is started: PROGRAM stands in for one.
 set -uo pipefail
 
 work=$(mktemp -d)
@@ -16,7 +17,8 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-for tool in Xvfb openbox; do
+wm=${SORAMINA_DISPLAY_WM:-openbox}
+for tool in Xvfb $([ "$wm" = none ] || echo openbox); do
   if ! command -v "$tool" >/dev/null; then
     echo "run_with_window_manager: $tool is not installed (scripts/install-deps)" >&2
     exit 2
@@ -41,8 +43,10 @@ export DISPLAY=":$(head -n1 "$work/display")"
 mkdir -p "$work/config" "$work/cache" "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+if [ "$wm" != none ]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+fi
 
 QT_QPA_PLATFORM=xcb "$@"
 status=$?

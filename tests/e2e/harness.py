@@ -368,14 +368,14 @@ class Desktop:
         self.run(["import", "-window", "root", str(path)], check=False)
         return path
 
-    def start_program(self, binary, name="soramina", home=None, extra_env=None):
-        return Program(self, binary, name, home, extra_env)
+    def start_program(self, binary, name="soramina", home=None, extra_env=None, args=()):
+        return Program(self, binary, name, home, extra_env, args)
 
 
 class Program:
     """One run of the built program on the desktop, seen through its accessibility tree."""
 
-    def __init__(self, desk, binary, name, home=None, extra_env=None):
+    def __init__(self, desk, binary, name, home=None, extra_env=None, args=()):
         import pyatspi  # needs the desktop's buses in the environment
 
         self.pyatspi = pyatspi
@@ -395,7 +395,7 @@ class Program:
         self.stdout_path = desk.out_dir / f"{name}.out"
         self.stderr_path = desk.out_dir / f"{name}.err"
         with open(self.stdout_path, "ab") as out, open(self.stderr_path, "ab") as err:
-            self.proc = subprocess.Popen([str(binary)], env=env, cwd=desk.tmp, stdin=subprocess.DEVNULL, stdout=out,
+            self.proc = subprocess.Popen([str(binary), *map(str, args)], env=env, cwd=desk.tmp, stdin=subprocess.DEVNULL, stdout=out,
                                          stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
         desk.procs.append(self.proc)
         self.started = time.monotonic()

@@ -156,3 +156,26 @@ def test_held_enter_and_space_act_once(launch, fresh_home):
     time.sleep(0.5)
     assert showing(pupil) == [MENU]
     assert record() == after_run
+
+
+@pytest.mark.limit(120)
+def test_held_down_walks_through_the_lesson_list(launch, fresh_home):
+    """Down held on the menu, repeated by the display itself: the selection walks down the
+    list, a row per repeat, to the last lesson; Up held walks it back to the first."""
+    program, pupil = launch()
+    desk, s = program.desk, pupil.s
+    desk.run(["xset", "r", "on"])
+    assert "auto repeat:  on" in desk.run(["xset", "q"])
+    pupil.dismiss_splash()
+    menu = s.wait(MENU)
+    rows = s.rows(menu)
+    program.click(rows[0])
+    selected = lambda: [n for n, row in enumerate(rows) if row.getState().contains(program.pyatspi.STATE_SELECTED)]  # noqa: E731
+    wait_until(lambda: selected() == [0], 5, "the first row selected")
+
+    # Sixteen rows need fifteen repeats: 0.66 s before the first, then 25 a second.
+    hold(program, "Down", seconds=2.5)
+    wait_until(lambda: selected() == [15], 5, f"the last row selected by held Down (selected: {selected()})")
+    hold(program, "Up", seconds=2.5)
+    wait_until(lambda: selected() == [0], 5, f"the first row selected by held Up (selected: {selected()})")
+    assert showing(pupil) == [MENU]

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/drill.hpp"
@@ -415,6 +417,73 @@ TEST_F(DrillFlow, FailedWriteCostsOnlyTheNewScore)
     play("RRRRR");
     EXPECT_EQ(host.score_saved, true);
 }
+
+// A run's record, whatever the pupil does on each results screen, holds exactly the
+// scores of the runs that qualified; also when the host writes the score only after
+// the screen has opened, by which time the button pressed has set up the next run.
+struct WhatFollows {
+    const char* steps;  // answer patterns ("WRRRR") and results buttons, lesson 8 je
+    std::u16string_view record;
+};
+
+class StoredWhateverFollows : public DrillFlow,
+                              public ::testing::WithParamInterface<std::tuple<WhatFollows, bool>> {};
+
+TEST_P(StoredWhateverFollows, OnlyQualifyingRunsReachTheRecord)
+{
+    const auto& [c, write_later] = GetParam();
+    host.write_later = write_later;
+    choose_lesson(8);
+    std::string steps = c.steps;
+    for (std::size_t at = 0; at < steps.size();) {
+        const std::size_t end = std::min(steps.find(' ', at), steps.size());
+        const std::string step = steps.substr(at, end - at);
+        at = end + 1;
+        if (step == "menu") {
+            host.to_menu(false);
+        } else if (step == "retry") {
+            host.retry(false);
+        } else if (step == "review") {
+            host.review(false);
+        } else if (step == "abort") {
+            host.abort();
+        } else {
+            play(step);
+        }
+    }
+    host.run_pending_write();
+    EXPECT_EQ(record(u"je", u"pr08"), c.record) << c.steps;
+    EXPECT_EQ(record(u"ej", u"pr08"), u"") << c.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ResultsButtons, StoredWhateverFollows,
+    ::testing::Combine(
+        ::testing::Values(
+            // A review with nothing left to ask, then each button.
+            WhatFollows{"WRRRR review R review menu", u" 80:"},
+            WhatFollows{"WRRRR review R review retry abort", u" 80:"},
+            WhatFollows{"WRRRR review R review review menu", u" 80:"},
+            WhatFollows{"WRRRR review R review review review retry abort menu", u" 80:"},
+            // A review that asked, then each button.
+            WhatFollows{"WRRRR review R menu", u" 80:"},
+            WhatFollows{"WRRRR review R retry RRRRR menu", u"100: 80:"},
+            WhatFollows{"WRRRR review R review retry RRRRR review menu", u"100: 80:"},
+            // Aborts store nothing, whatever follows.
+            WhatFollows{"RR abort menu", u""},
+            WhatFollows{"abort retry abort review RRRRR menu", u""},
+            // Runs that reach their end are stored once each, whatever follows.
+            WhatFollows{"RRRRR menu", u"100:"},
+            WhatFollows{"RRRRR retry WWWWW review RRRRR menu", u"  0:100:"},
+            WhatFollows{"WWWWW retry", u"  0:"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).steps;
+        for (char& ch : name) {
+            ch = ch == ' ' ? '_' : ch;
+        }
+        return name + (std::get<1>(info.param) ? "_written_later" : "_written_at_opening");
+    });
 
 }  // namespace
 }  // namespace soramina

@@ -105,6 +105,52 @@ TEST_F(SaveScore, ForeignOrOverlongRecordIsPrependedToAndCut)
     EXPECT_EQ(record(u"rec_ej", u"pr16"), u"100:" + std::u16string(16, u'x'));
 }
 
+// Exactly what save_score can leave behind, and nothing else.
+TEST(IsScoreRecord, TakesOnlyWhatTheProgramWrites)
+{
+    const std::u16string_view good[] = {
+        u"  0:", u"  5:", u" 85:", u"100:", u"100: 85:", u"  5:100: 85:", u" 60:  5:100: 85: 90:",
+    };
+    for (std::u16string_view record : good) {
+        EXPECT_TRUE(is_score_record(record)) << std::string(record.begin(), record.end());
+    }
+    // Every record save_score writes, from nothing up to five entries, is one.
+    MemorySettingsStore store;
+    LessonCatalogue catalogue;
+    init_product_info(catalogue);
+    for (std::int16_t score : {0, 100, 7, 42, 99, 80}) {
+        ASSERT_TRUE(save_score(store, catalogue.product_info, 1, u"je", score));
+        EXPECT_TRUE(is_score_record(store.get_setting(u"kavora_vexotazu", u"rec_je", u"pr01")));
+    }
+
+    const std::u16string_view bad[] = {
+        u"",                                 // no entry: nothing the program stores
+        u"garbage",
+        u"<img src=x onerror=alert(1)>",     // markup
+        u"101:",                             // above 100
+        u"999:",
+        u" 85",                              // no colon
+        u" 85;",
+        u"85:",                              // not right-aligned in three
+        u"  85:",
+        u" 85: 9:",                          // a short second entry
+        u" 05:", u"000:", u" 00:",           // leading zeros
+        u" -5:", u" +5:", u" 8 :", u"1 0:",  // signs and inner blanks
+        u"\u3000" u"85:",                   // a full-width space
+        u"\uFF18\uFF15 :",                   // full-width digits
+        u" 60:  5:100: 85: 90: 70:",         // six entries
+        u" 60:  5:100: 85: 90:x",            // something after the fifth
+        u" 85: ",                            // a trailing blank
+        u" 85:\n",
+        std::u16string_view(u" 85:\0", 5),  // a NUL after the entry
+        std::u16string_view(u" 8\0:", 4),   // a NUL in its place
+        u"\t85:",
+    };
+    for (std::u16string_view record : bad) {
+        EXPECT_FALSE(is_score_record(record)) << std::string(record.begin(), record.end());
+    }
+}
+
 TEST_F(SaveScore, ReadScoreHistoryReadsAllLessonsInOrder)
 {
     save_score(store, catalogue.product_info, 1, u"ej", 50);

@@ -25,7 +25,10 @@ expect_file share/man/man1/soramina.1.gz
 [ -x "$prefix/bin/soramina" ] || { echo "bin/soramina is not executable"; status=1; }
 
 desktop-file-validate "$prefix/share/applications/soramina.desktop" || status=1
-grep -qx 'Exec=soramina' "$prefix/share/applications/soramina.desktop" || { echo "Exec is not the program"; status=1; }
+# It takes a file ("Open with" a word book) without claiming any file type for itself.
+grep -qx 'Exec=soramina %f' "$prefix/share/applications/soramina.desktop" || { echo "Exec is not the program with a file"; status=1; }
+! grep -q '^MimeType=' "$prefix/share/applications/soramina.desktop" || { echo "the entry claims file types"; status=1; }
+expect_file share/doc/soramina/examples/sample.csv
 grep -qx 'Icon=soramina' "$prefix/share/applications/soramina.desktop" || { echo "Icon is not the installed icon"; status=1; }
 
 # The PNGs are the sizes their folders promise.

@@ -61,6 +61,7 @@ dpkg-deb -c "$deb" >"$work/contents"
 cat >"$work/expected" <<LIST
 -rwxr-xr-x root/root ./usr/bin/soramina
 -rw-r--r-- root/root ./usr/share/applications/soramina.desktop
+-rw-r--r-- root/root ./usr/share/doc/soramina/examples/sample.csv
 -rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/soramina.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/soramina.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/soramina.png
@@ -81,7 +82,7 @@ fi
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/soramina.desktop" || fail "desktop-file-validate"
-for key in 'Name\[ja\]=ソラミナ' 'Comment\[ja\]=.' 'Keywords\[ja\]=.' 'Exec=soramina$' 'Icon=soramina$'; do
+for key in 'Name\[ja\]=ソラミナ' 'Comment\[ja\]=.' 'Keywords\[ja\]=.' 'Exec=soramina %f$' 'Icon=soramina$'; do
   grep -q "^$key" "$root/usr/share/applications/soramina.desktop" || fail "the desktop entry lacks $key"
 done
 metainfo="$root/usr/share/metainfo/org.soramina.soramina.metainfo.xml"

@@ -4,6 +4,8 @@
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -344,6 +346,75 @@ TEST_F(QSettingsStoreTest, SavingIntoADamagedFileKeepsEveryReadableRecord)
         EXPECT_EQ(get(u"rec_je", u"pr02"), u"  5:100: 85:");
         EXPECT_EQ(get(u"rec_ej", u"pr01"), u" 70:");
     }
+}
+
+// --- What the new file carries over from the old one -------------------------
+
+// The saved file keeps the old one's permissions, whatever the umask of the program
+// that saves: an INI a teachers' group may write stays writable by the group, and a
+// private one stays private.
+TEST_F(QSettingsStoreTest, ASaveKeepsTheFilesPermissions)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        mode_t umask;
+    };
+    const Case cases[] = {
+        {"group-writable under umask 022", 0664, 022},
+        {"readable by all under umask 077", 0644, 077},
+        {"private under umask 000", 0600, 000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(write_ini("[rec_je]\npr01=\" 85:\"\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(ini_path()).constData(), c.mode), 0);
+        const mode_t before = ::umask(c.umask);
+        const bool saved = store_.save_setting(app, u"rec_je", u"pr01", u" 60: 85:");
+        ::umask(before);
+        ASSERT_TRUE(saved);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(ini_path()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << (status.st_mode & 07777);
+        EXPECT_EQ(get(u"rec_je", u"pr01"), u" 60: 85:");
+    }
+}
+
+qint64 modified_ms(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return -1;
+    }
+    return qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+}
+
+// A reader that keeps the file's contents until its modification time changes (as
+// QSettings does, to the millisecond) must see every save, even one within the same
+// tick of the file system's clock as the save before, or after the clock was set
+// back; else it keeps the old text and its next save overwrites the new score.
+TEST_F(QSettingsStoreTest, EverySaveMovesTheModificationTimeOn)
+{
+    // Saves one straight after another, many within one tick of the clock.
+    ASSERT_NO_FATAL_FAILURE(write_ini("[rec_je]\npr01=\" 85:\"\n"));
+    qint64 last = modified_ms(ini_path());
+    for (int i = 0; i < 30; ++i) {
+        save(u"rec_je", u"pr02", QString::number(i).toStdU16String());
+        const qint64 time = modified_ms(ini_path());
+        EXPECT_GT(time, last) << "save " << i;
+        last = time;
+    }
+
+    // The old file's time not before the clock's, as after a save in this same tick
+    // or a clock set back: here a minute ahead, to the nanosecond.
+    timespec now {};
+    ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
+    const timespec ahead[2] = {now, {now.tv_sec + 60, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ini_path()).constData(), ahead, 0), 0);
+    const qint64 old_time = modified_ms(ini_path());
+    save(u"rec_je", u"pr01", u" 60: 85:");
+    EXPECT_EQ(get(u"rec_je", u"pr01"), u" 60: 85:");
+    EXPECT_GT(modified_ms(ini_path()), old_time);
 }
 
 // --- Writes that fail -------------------------------------------------------

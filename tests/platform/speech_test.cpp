@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -83,6 +92,55 @@ TEST(ProgramSpeaker, ServiceThatIsNotRunningFallsBackToTheOfflineVoice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return speaker.ready(); }, 10000));
     EXPECT_EQ(speaker.unavailable_reason(), u"音を出す装置が見つかりません。");
     EXPECT_FALSE(QFileInfo::exists(runtime.path() + QStringLiteral("/speech-dispatcher")));
+}
+
+// A relative XDG_RUNTIME_DIR counts as unset: the speaker does not go looking for
+// the speech service under the current folder, where a socket may be anyone's.
+TEST(ProgramSpeaker, RelativeRuntimeFolderIsNotWhereTheServiceIsLookedFor)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("rel/speech-dispatcher")));
+    // A socket there that takes every connection and hangs up at once.
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("rel/speech-dispatcher/speechd.sock")));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    std::atomic<int> connections = 0;
+    std::atomic<bool> done = false;
+    std::thread answering([&] {
+        while (!done) {
+            pollfd waiting{server, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) > 0) {
+                const int connection = ::accept(server, nullptr, nullptr);
+                if (connection >= 0) {
+                    ++connections;
+                    ::close(connection);
+                }
+            }
+        }
+    });
+
+    const QString was_current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    qputenv("XDG_RUNTIME_DIR", "rel");
+    qunsetenv("SPEECHD_ADDRESS");
+    {
+        QtSpeaker speaker;
+        speaker.prepare();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return speaker.ready(); }, 10000));
+    }
+    QDir::setCurrent(was_current);
+    qunsetenv("XDG_RUNTIME_DIR");
+    done = true;
+    answering.join();
+    ::close(server);
+    EXPECT_EQ(connections, 0);
 }
 
 // Leaving while the engines are still loading waits for them and nothing more.

@@ -18,9 +18,11 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "content/lesson_catalogue.hpp"
 #include "engine/score.hpp"
@@ -396,6 +399,76 @@ TEST_F(StoreProcessesTest, LockFilesLeftEmptyByAKilledProgramDoNotHoldUpTheNextS
     EXPECT_EQ(read_back().values, expected.values);
 }
 
+// A kill at the wrong moment leaves two lock files empty: the turn, made by a
+// program killed before it wrote its process id into it, and the helper lock
+// QLockFile makes beside it to take an abandoned lock over, made by the next
+// program, killed in its turn. Neither may stop a save for longer than the
+// store's own stale time: the next save still goes through.
+TEST_F(StoreProcessesTest, LockFilesLeftByProgramsKilledWhileTakingTheTurnDoNotStopTheNextSave)
+{
+    save_bystanders();
+    save_here(u"rec_je", u"pr02", u" 85:");
+    const Snapshot before = read_back();
+    const QString turn = config_ + u'/' + ini_name + QStringLiteral(".turn");
+    for (const QString& made : {turn, turn + QStringLiteral(".rmlock")}) {
+        SCOPED_TRACE(made.toStdString());
+        auto writer = start_writer({QStringLiteral("--stop-after-creating"), QFileInfo(made).fileName(),
+                                    QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr02"),
+                                    QStringLiteral(" 60: 85:")});
+        ASSERT_TRUE(prints(*writer, "stopped"));
+        ASSERT_EQ(::kill(static_cast<pid_t>(writer->processId()), SIGKILL), 0);
+        ASSERT_TRUE(writer->waitForFinished(10000));
+        ASSERT_EQ(writer->exitStatus(), QProcess::CrashExit);
+    }
+    for (const QString& left : {turn, turn + QStringLiteral(".rmlock")}) {
+        ASSERT_TRUE(QFileInfo::exists(left)) << left.toStdString();
+        ASSERT_EQ(QFileInfo(left).size(), 0) << left.toStdString();
+    }
+
+    auto writer = start_writer({QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr02"),
+                                QStringLiteral(" 70: 85:")});
+    ASSERT_TRUE(prints(*writer, "saved"));
+    ASSERT_TRUE(ends_well(*writer));
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 2)] = " 70: 85:";
+    EXPECT_EQ(read_back().values, expected.values);
+}
+
+// QSettings' lock file left by a program of an earlier version that died in the middle
+// of a save: no live program holds it, so the save removes it at once, however fresh it
+// looks. Here something keeps touching it (a backup or sync tool, say), so that it never
+// grows old enough for a takeover by age: the save must not wait for that.
+TEST_F(StoreProcessesTest, ALockNoLiveProgramHoldsIsRemovedHoweverFreshItLooks)
+{
+    save_bystanders();
+    save_here(u"rec_je", u"pr02", u" 85:");
+    const Snapshot before = read_back();
+    const QByteArray lock = QFile::encodeName(config_ + u'/' + ini_name + QStringLiteral(".lock"));
+    {
+        QFile empty(QFile::decodeName(lock));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<bool> touching = true;
+    std::thread toucher([&] {
+        for (int i = 0; i < 200 && !stop; ++i) {
+            ::utimensat(AT_FDCWD, lock.constData(), nullptr, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        touching = false;
+    });
+
+    within_seconds(30, "the save behind the lock that looks fresh", [&] { save_score_here(2, u"je", 60); });
+    const bool still_touching = touching;
+    stop = true;
+    toucher.join();
+
+    EXPECT_TRUE(still_touching) << "the save waited until the lock file was left alone";
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 2)] = " 60: 85:";
+    EXPECT_EQ(read_back().values, expected.values);
+}
+
 // --- A lock that is never given back ----------------------------------------
 
 struct LockObstacle {
@@ -455,6 +528,159 @@ TEST_F(StoreProcessesTest, ASaveThatCannotGetTheLockFailsAndKeepsEveryRecord)
         expected.values[record_key(u"je", 2)] = " 70: 85:";
         EXPECT_EQ(read_back().values, expected.values);
     }
+}
+
+// --- A lock that keeps changing hands ------------------------------------------
+
+// Other programs that keep taking the turn one after another never leave it free
+// for long, yet none of them is stuck: the save waits for as long as that goes
+// on, beyond the wait for a lock that stands still, and then saves.
+TEST_F(StoreProcessesTest, ASaveWaitsForALockThatKeepsChangingHands)
+{
+    save_bystanders();
+    save_here(u"rec_je", u"pr02", u" 85:");
+    const Snapshot before = read_back();
+    constexpr int handing_over_ms = QSettingsStore::lock_wait_ms + 2000;
+    auto holders = start_writer({QStringLiteral("hand-over"), config_ + u'/' + ini_name + QStringLiteral(".turn"),
+                                 QString::number(handing_over_ms)});
+    ASSERT_TRUE(prints(*holders, "held"));
+
+    const auto start = std::chrono::steady_clock::now();
+    within_seconds(30, "the save behind the lock changing hands", [&] { save_score_here(2, u"je", 60); });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(prints(*holders, "given back"));
+    ASSERT_TRUE(ends_well(*holders));
+
+    // It really waited behind the holders, past the wait for a stuck lock.
+    EXPECT_GE(waited, std::chrono::milliseconds(QSettingsStore::lock_wait_ms + 1000));
+    Snapshot expected = before;
+    expected.values[record_key(u"je", 2)] = " 60: 85:";
+    EXPECT_EQ(read_back().values, expected.values);
+}
+
+// --- What reaches the disk, and in which order ---------------------------------
+
+// What a save did to the disk, as the preloaded disk_shim saw it.
+struct DiskLog {
+    std::vector<std::string> lines;
+    std::string said;   // the writer's stderr
+    bool saved = false;
+};
+
+class DiskOrder : public StoreProcessesTest {
+protected:
+    // Saves value at rec_je/pr07 from a store_writer that has disk_shim between it
+    // and the config folder; damage, when given, is the text whose writes it damages.
+    DiskLog save_watched(const QString& value, const QString& damage = {})
+    {
+        const QString folder = QFileInfo(config_).canonicalFilePath();
+        const QString log = temp_.filePath(QStringLiteral("disk%1.log").arg(++logs_));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(DISK_SHIM_PATH));
+        environment.insert(QStringLiteral("SORAMINA_DISK_FOLDER"), folder);
+        environment.insert(QStringLiteral("SORAMINA_DISK_LOG"), log);
+        if (!damage.isEmpty()) {
+            environment.insert(QStringLiteral("SORAMINA_DISK_DAMAGE"), damage);
+        }
+#ifdef SORAMINA_SANITIZED_BUILD
+        // The shim comes before the sanitizer's runtime in the list of libraries.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+        auto writer = start_writer({QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr07"), value},
+                                   environment);
+        DiskLog result;
+        EXPECT_TRUE(writer->waitForFinished(30000));
+        const QByteArray printed = writer->readAllStandardOutput().trimmed();
+        result.saved = printed == "saved";
+        result.said = writer->readAllStandardError().toStdString();
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.isEmpty()) {
+                    result.lines.push_back(line.toStdString());
+                }
+            }
+        }
+        return result;
+    }
+
+    int logs_ = 0;
+};
+
+// A power cut can come at any moment. The file put in the settings file's place must
+// have its data on the disk before the rename (else the renamed file can come back
+// empty: every record lost), and the folder must be synced after it (else the old
+// file can come back, and the pupil's new score with it is lost).
+TEST_F(DiskOrder, TheNewFileIsSyncedBeforeItTakesTheOldOnesPlaceAndTheFolderAfter)
+{
+    const QString ini = QFileInfo(config_).canonicalFilePath() + u'/' + ini_name;
+    for (const bool file_there : {true, false}) {
+        SCOPED_TRACE(file_there ? "over an old file" : "the first save");
+        if (file_there) {
+            save_here(u"rec_je", u"pr07", u" 85:");
+        } else {
+            QFile::remove(ini);
+        }
+        const DiskLog log = save_watched(QStringLiteral(" 60: 85:"));
+        ASSERT_TRUE(log.saved) << log.said;
+
+        const std::string renamed = " " + ini.toStdString();
+        const auto rename = std::find_if(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+            return line.rfind("rename ", 0) == 0 && line.size() > renamed.size() &&
+                   line.compare(line.size() - renamed.size(), renamed.size(), renamed) == 0;
+        });
+        ASSERT_NE(rename, log.lines.end()) << "no file was renamed onto the settings file";
+        const std::string inode = rename->substr(7, rename->size() - 7 - renamed.size());
+
+        // After the new file's last write, a sync of it (or of everything) before the rename.
+        bool written = false, synced = false;
+        for (auto line = log.lines.begin(); line != rename; ++line) {
+            if (*line == "write " + inode) {
+                written = true;
+                synced = false;
+            } else if (*line == "sync " + inode || *line == "sync-all") {
+                synced = true;
+            }
+        }
+        EXPECT_TRUE(written) << "the renamed file was never written";
+        EXPECT_TRUE(synced) << "the new file's data was not synced before the rename";
+        const std::string folder_sync = "sync-folder " + QFileInfo(config_).canonicalFilePath().toStdString();
+        EXPECT_TRUE(std::any_of(rename, log.lines.end(),
+                                [&](const std::string& line) { return line == folder_sync || line == "sync-all"; }))
+            << "the folder was not synced after the rename";
+        EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 60: 85:");
+    }
+}
+
+// A disk or driver that damages what it is given while reporting success: the save
+// reads the new file back before it puts it in place, and finding it damaged leaves
+// the old file as it was and says the score was not saved.
+TEST_F(DiskOrder, ADamagedNewFileNeverTakesTheOldOnesPlace)
+{
+    const QString ini = config_ + u'/' + ini_name;
+    save_bystanders();
+    save_here(u"rec_je", u"pr07", u" 85:");
+    const QByteArray before = [&] {
+        QFile file(ini);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    const DiskLog log = save_watched(QStringLiteral(" 61: 85:"), QStringLiteral("61:"));
+    EXPECT_FALSE(log.saved);
+    EXPECT_NE(log.said.find("点数を保存できませんでした: " + ini.toStdString() + ": " + std::strerror(EIO)),
+              std::string::npos)
+        << log.said;
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), before.toStdString());
+    EXPECT_EQ(QDir(config_).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".new")), QStringList{})
+        << "the damaged new file was left behind";
+
+    // On a sound disk the same save goes through.
+    const DiskLog sound = save_watched(QStringLiteral(" 61: 85:"));
+    EXPECT_TRUE(sound.saved) << sound.said;
+    EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 61: 85:");
 }
 
 // --- A disk too full for the new file -----------------------------------------
@@ -558,8 +784,203 @@ TEST_F(StoreProcessesTest, ASaveCutShortByAFullDiskLeavesTheOldFileByteForByte)
     EXPECT_EQ(file_bytes(ini).toStdString(), expected.toStdString());
 }
 
+// --- Files and folders that are not the user's own ----------------------------
+
+// Runs program as the account nobody, as another user of the machine would, and
+// waits for it to end; false when it did not end well.
+::testing::AssertionResult as_nobody(const QStringList& command)
+{
+    QProcess other;
+    other.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                                       QStringLiteral("--clear-groups"), QStringLiteral("--")} + command);
+    if (!other.waitForFinished(10000) || other.exitStatus() != QProcess::NormalExit || other.exitCode() != 0) {
+        other.kill();
+        other.waitForFinished(1000);
+        return ::testing::AssertionFailure() << command.join(u' ').toStdString() << " as nobody failed: "
+                                             << other.readAllStandardError().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Owned {
+    QByteArray bytes;
+    uid_t owner = 0;
+    ino_t inode = 0;
+    bool operator==(const Owned& other) const
+    {
+        return bytes == other.bytes && owner == other.owner && inode == other.inode;
+    }
+};
+
+Owned owned(const QString& path)
+{
+    struct stat status {};
+    ::stat(QFile::encodeName(path).constData(), &status);
+    QFile file(path);
+    return {file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)"), status.st_uid, status.st_ino};
+}
+
+// A link the user made to a settings file kept elsewhere (a folder of dotfiles, say)
+// stays a link, and the file it leads to takes the save.
+TEST_F(StoreProcessesTest, ALinkOfTheUsersOwnStaysALinkAndItsTargetIsSaved)
+{
+    const QString elsewhere = temp_.filePath(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString target = elsewhere + QStringLiteral("/soramina.ini");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("[rec_je]\npr01=\" 70:\"\n"), 21);
+    }
+    const QString link = config_ + u'/' + ini_name;
+    ASSERT_TRUE(QFile::link(target, link));
+    auto writer = start_writer({QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr02"),
+                                QStringLiteral(" 80:")});
+    ASSERT_TRUE(prints(*writer, "saved"));
+    ASSERT_TRUE(ends_well(*writer));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(file_bytes(target).toStdString(), "[rec_je]\npr01=\" 70:\"\npr02=\" 80:\"\n");
+}
+
+class OtherUsersTest : public StoreProcessesTest {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root: another user (nobody) plants the files";
+        }
+        StoreProcessesTest::SetUp();
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        nobody_ = nobody->pw_uid;
+        // The account nobody reaches the test's folders.
+        ASSERT_EQ(::chmod(QFile::encodeName(temp_.path()).constData(), 0755), 0);
+    }
+
+    // A folder of the test's with the given mode, and its owner.
+    QString folder(const QString& name, mode_t mode, uid_t owner = 0)
+    {
+        const QString path = temp_.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, static_cast<gid_t>(-1)), 0);
+        return path;
+    }
+
+    // Root's save of a score into the settings file in config, through a program
+    // of its own; what it printed.
+    QByteArray root_saves(const QString& config, QString* said = nullptr, const QString& value = QStringLiteral(" 80:"))
+    {
+        auto writer = start_writer({QStringLiteral("set"), config, QStringLiteral("rec_je"), QStringLiteral("pr08"), value});
+        EXPECT_TRUE(writer->waitForFinished(20000));
+        if (said != nullptr) {
+            *said = QString::fromUtf8(writer->readAllStandardError());
+        }
+        return writer->readAllStandardOutput().trimmed();
+    }
+
+    uid_t nobody_ = 0;
+};
+
+// Another user plants the settings file as a link to a file only root may write,
+// in a shared folder that anyone may write, with or without the sticky bit. Root's
+// next save must leave the link's target alone, and the link too, and say that it
+// did not save.
+TEST_F(OtherUsersTest, ALinkPlantedByAnotherUserIsNotFollowed)
+{
+    const QString target = folder(QStringLiteral("private"), 0755) + QStringLiteral("/target.conf");
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("secret=unchanged\n"), 17);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0600), 0);
+    const Owned target_before = owned(target);
+
+    struct Case {
+        const char* name;
+        mode_t mode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder anyone may write", 0777, "ほかのユーザーも書き込めます"},
+        {"a sticky folder anyone may write", 01777, "ほかのユーザーが作ったリンクです"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shared = folder(QStringLiteral("shared%1").arg(++n), c.mode);
+        const QString planted = shared + u'/' + ini_name;
+        ASSERT_TRUE(as_nobody({QStringLiteral("ln"), QStringLiteral("-s"), target, planted}));
+
+        QString said;
+        EXPECT_EQ(root_saves(shared, &said), "not saved");
+        EXPECT_TRUE(said.contains(QStringLiteral("点数を保存できませんでした: ") + planted) &&
+                    said.contains(QString::fromUtf8(c.said)))
+            << said.toStdString();
+        EXPECT_TRUE(owned(target) == target_before) << "the link's target was rewritten";
+        EXPECT_EQ(QFileInfo(planted).symLinkTarget(), target) << "the planted link was replaced";
+    }
+}
+
+// A sticky shared folder is accepted where the file in it is root's own: others
+// may add names to such a folder but never replace or remove one of root's.
+TEST_F(OtherUsersTest, AFileOfOnesOwnInAStickySharedFolderIsSaved)
+{
+    const QString shared = folder(QStringLiteral("sticky"), 01777);
+    EXPECT_EQ(root_saves(shared), "saved");
+    EXPECT_EQ(root_saves(shared, nullptr, QStringLiteral(" 90: 80:")), "saved");
+    const Owned after = owned(shared + u'/' + ini_name);
+    EXPECT_EQ(after.owner, 0u);
+    EXPECT_TRUE(after.bytes.contains("pr08=\" 90: 80:\"")) << after.bytes.toStdString();
+}
+
+// Root saving into a pupil's settings (run with the pupil's HOME, say) must not
+// hand the pupil's file to root, after which the pupil could no longer save: the
+// save refuses and the file stays the pupil's, as it was.
+TEST_F(OtherUsersTest, RootDoesNotSaveIntoAPupilsFile)
+{
+    struct Case {
+        const char* name;
+        bool pupils_folder;  // else root's folder, holding a file of the pupil's
+        const char* said;
+    };
+    const Case cases[] = {
+        {"in the pupil's own folder", true, "ほかのユーザーのものです"},
+        {"a file of the pupil's in root's folder", false, "ほかのユーザーのファイルです"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString config = folder(QStringLiteral("pupil%1").arg(++n), 0755, c.pupils_folder ? nobody_ : 0);
+        const QString ini = config + u'/' + ini_name;
+        {
+            QFile file(ini);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write("[rec_je]\npr01=\" 70:\"\n"), 21);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), nobody_, static_cast<gid_t>(-1)), 0);
+        const Owned before = owned(ini);
+
+        QString said;
+        EXPECT_EQ(root_saves(config, &said), "not saved");
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_TRUE(owned(ini) == before) << "the pupil's file changed, or changed hands";
+        if (c.pupils_folder) {
+            // The pupil's own next save still works.
+            auto pupil = start_writer({QStringLiteral("--as-user"), QStringLiteral("nobody"), QStringLiteral("set"), config,
+                                       QStringLiteral("rec_je"), QStringLiteral("pr01"), QStringLiteral(" 60: 70:")});
+            EXPECT_TRUE(prints(*pupil, "saved"));
+            EXPECT_TRUE(ends_well(*pupil));
+            EXPECT_EQ(owned(ini).owner, nobody_);
+        }
+    }
+}
+
 // With neither HOME nor XDG_CONFIG_HOME set, Qt puts the file under "/", which a
 // pupil cannot write: the store takes the home folder from the password database.
+// A relative XDG_CONFIG_HOME, which Qt takes relative to the current folder, is
+// not used.
 TEST(StoreFile, WithoutHomeItIsInTheAccountsHomeFolder)
 {
     const passwd* account = ::getpwuid(::getuid());
@@ -579,6 +1000,12 @@ TEST(StoreFile, WithoutHomeItIsInTheAccountsHomeFolder)
          QStringLiteral("/tmp/pupil/.config/kavora_vexotazu.ini")},
         {"XDG_CONFIG_HOME set", {QStringLiteral("HOME")}, {{QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp/cfg")}},
          QStringLiteral("/tmp/cfg/kavora_vexotazu.ini")},
+        // A relative XDG_CONFIG_HOME counts as unset.
+        {"XDG_CONFIG_HOME relative, HOME set", {},
+         {{QStringLiteral("HOME"), QStringLiteral("/tmp/pupil")}, {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("rel/cfg")}},
+         QStringLiteral("/tmp/pupil/.config/kavora_vexotazu.ini")},
+        {"XDG_CONFIG_HOME relative, no HOME", {QStringLiteral("HOME")},
+         {{QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("rel/cfg")}}, from_database},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

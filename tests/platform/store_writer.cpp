@@ -30,6 +30,12 @@
 //     Takes the lock file as the store's saves take theirs, prints "held" and
 //     keeps it until killed, for a test that stops it while it holds the lock.
 //
+//   store_writer hand-over <lock-file> <milliseconds>
+//     Holds the lock file as hold does, prints "held", and every 250 ms puts a new
+//     holding in its place (a new lock file, locked, renamed over the old one), as
+//     programs that take turns at it would, only without a moment in which it is
+//     free; after the milliseconds it gives the lock back and prints "given back".
+//
 // Score number i is the one score_sequence.hpp gives.
 //
 // Options:
@@ -47,12 +53,17 @@
 //   --as-user <name>
 //     When started as root, runs as that account instead (its user and group),
 //     so that permission bits hold.
+//   --stop-after-creating <suffix>
+//     Once the process has created a file whose name ends in suffix, it prints
+//     "stopped" and does nothing more, for a test that kills it right there:
+//     with a lock file made and nothing written into it yet.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,14 +72,17 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QString>
+#include <QSysInfo>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "content/lesson_catalogue.hpp"
@@ -80,6 +94,7 @@ namespace {
 
 bool whole_second_clock = false;
 std::string pause_go_file;
+std::string stop_suffix;
 
 bool wait_for(const std::string& path)
 {
@@ -107,6 +122,57 @@ extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, 
         buffer->stx_mtime.tv_nsec = 0;
     }
     return result;
+}
+
+// Qt makes its lock files through open (open64 on most builds); these stand in
+// for the C library's to stop where --stop-after-creating asks.
+extern "C" int stopping_open(const char* path, int flags, ...) __asm__("open");
+extern "C" int stopping_open64(const char* path, int flags, ...) __asm__("open64");
+
+namespace {
+
+using Open = int (*)(const char*, int, ...);
+
+int open_then_maybe_stop(Open real, const char* path, int flags, mode_t mode)
+{
+    const int fd = real(path, flags, mode);
+    const std::string_view name(path);
+    if (fd >= 0 && (flags & O_CREAT) != 0 && !stop_suffix.empty() && name.size() >= stop_suffix.size() &&
+        name.substr(name.size() - stop_suffix.size()) == stop_suffix) {
+        constexpr char line[] = "stopped\n";
+        (void)!::write(STDOUT_FILENO, line, sizeof line - 1);
+        for (;;) {
+            ::pause();
+        }
+    }
+    return fd;
+}
+
+mode_t mode_argument(int flags, va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" int stopping_open(const char* path, int flags, ...)
+{
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_then_maybe_stop(real, path, flags, mode);
+}
+
+extern "C" int stopping_open64(const char* path, int flags, ...)
+{
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_then_maybe_stop(real, path, flags, mode);
 }
 
 namespace {
@@ -151,18 +217,69 @@ private:
     bool armed_ = false;
 };
 
+// A lock file as QLockFile writes one (process id, program name, host name), locked
+// as QLockFile locks it; the descriptor, or -1.
+int new_holding(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return -1;
+    }
+    const std::string contents = std::to_string(::getpid()) + '\n' +
+                                 std::filesystem::read_symlink("/proc/self/exe").filename().string() + '\n' +
+                                 QSysInfo::machineHostName().toStdString() + '\n';
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::write(fd, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size()) ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd, F_SETLK, &whole) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int hand_over(const std::string& lock, std::chrono::milliseconds length)
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    int held = new_holding(lock);
+    if (held < 0) {
+        std::perror("hand-over: the first holding");
+        return 1;
+    }
+    std::puts("held");
+    std::fflush(stdout);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        const std::string next = lock + ".next";
+        const int fd = new_holding(next);
+        if (fd < 0 || ::rename(next.c_str(), lock.c_str()) != 0) {
+            std::perror("hand-over: the next holding");
+            return 1;
+        }
+        ::close(held);
+        held = fd;
+    }
+    ::unlink(lock.c_str());
+    ::close(held);
+    std::puts("given back");
+    std::fflush(stdout);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr,
                  "usage: store_writer [--whole-second-clock] [--pause-after-first-read <go-file>]\n"
-                 "         [--file-size-limit <bytes>] [--as-user <name>]\n"
+                 "         [--file-size-limit <bytes>] [--as-user <name>] [--stop-after-creating <suffix>]\n"
                  "         race <config> <suffix> <lesson> <first> <count> <go-file>\n"
                  "       | loop <config> <suffix> <lesson> <first> <count>\n"
                  "       | once <config> <suffix> <lesson> <first>\n"
                  "       | set <config> <section> <key> <value>\n"
                  "       | read <config> <section> <key>\n"
                  "       | where\n"
-                 "       | hold <lock-file>\n");
+                 "       | hold <lock-file>\n"
+                 "       | hand-over <lock-file> <milliseconds>\n");
     return 2;
 }
 
@@ -183,6 +300,8 @@ int main(int argc, char** argv)
                 std::perror("setrlimit");
                 return 2;
             }
+        } else if (std::strcmp(argv[at], "--stop-after-creating") == 0 && at + 1 < argc) {
+            stop_suffix = argv[++at];
         } else if (std::strcmp(argv[at], "--as-user") == 0 && at + 1 < argc) {
             const passwd* account = ::getpwnam(argv[++at]);
             if (account == nullptr) {
@@ -211,6 +330,9 @@ int main(int argc, char** argv)
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
+    }
+    if (mode == "hand-over" && left == 3) {
+        return hand_over(argv[at + 1], std::chrono::milliseconds(std::stol(argv[at + 2])));
     }
     if (mode == "where" && left == 1) {
         LessonCatalogue catalogue;

@@ -1,11 +1,14 @@
 // A key held down acts once: on every screen, for every key that acts, however the
 // platform reports the repeats; and the repeats never act on the screen that follows.
 #include <algorithm>
+#include <cstdlib>
 
 #include <QKeyEvent>
 #include <QTimer>
 
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "engine/speaker.hpp"
 #include "screen_test_support.hpp"
@@ -132,6 +135,34 @@ public:
         return outcome();
     }
 
+    // The menu's list row after key, held from row `from` as repeats says.
+    int list_row_after_holding(const Key& key, Repeats repeats, int from)
+    {
+        start_program();
+        auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
+        list->setFocus();
+        list->setCurrentRow(from);
+        settle();
+        first_press(key, repeats);
+        hold_and_let_go(key, repeats);
+        return list->currentRow();
+    }
+
+    // The answer screen, given presses (true) and releases (false) of keys without time
+    // stamps, as on-screen keyboards and assistive tools send them: what they did.
+    Outcome without_time_stamps(const std::vector<std::pair<bool, const Key*>>& events)
+    {
+        host->set_speaker(&speaker_);
+        start_program();
+        start_lesson(5, 0, true);
+        answer(true);
+        for (const auto& [press, key] : events) {
+            send(press ? QEvent::KeyPress : QEvent::KeyRelease, *key, false, 0);
+        }
+        host->set_speaker(nullptr);
+        return outcome();
+    }
+
 private:
     Outcome outcome()
     {
@@ -215,6 +246,54 @@ TEST_P(HeldKeyTest, HeldKeyActsAsOneTap)
             SCOPED_TRACE(name(repeats));
             EXPECT_EQ(key_on(screen.screen, key, repeats), tap);
         }
+    }
+}
+
+// Keys that only move keep repeating where they move: a pupil holds Down to walk
+// through the lesson list, however the platform reports the repeats.
+TEST(HeldMovingKey, WalksThroughTheLessonList)
+{
+    struct Case {
+        Key key;
+        int from;
+    };
+    const Case cases[] = {
+        {{"Down", Qt::Key_Down, Qt::NoModifier, ""}, 0},
+        {{"Up", Qt::Key_Up, Qt::NoModifier, ""}, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.name);
+        const int tap = FreshProgram().list_row_after_holding(c.key, Repeats::none, c.from);
+        ASSERT_NE(tap, c.from) << "a tap does not move";
+        for (Repeats repeats : {Repeats::qt_marked, Repeats::x_pairs}) {
+            SCOPED_TRACE(name(repeats));
+            const int held = FreshProgram().list_row_after_holding(c.key, repeats, c.from);
+            // Further than a tap, in the same direction.
+            EXPECT_GT(std::abs(held - c.from), std::abs(tap - c.from)) << "tap to row " << tap << ", held to " << held;
+            EXPECT_EQ(held > c.from, tap > c.from);
+        }
+    }
+}
+
+// Presses without a time stamp are never taken for X's repeats: each tap of S speaks,
+// though the release before it carried the same (no) time; also while another key is
+// down, as with fast typing or an on-screen keyboard's sticky keys.
+TEST(TapsWithoutTimeStamps, EachActs)
+{
+    const Key s{"S (speech)", Qt::Key_S, Qt::NoModifier, "s"};
+    const Key one{"1", Qt::Key_1, Qt::NoModifier, "1"};  // does nothing on the answer screen
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, const Key*>> events;
+        int spoken;
+    };
+    const Case cases[] = {
+        {"three taps", {{true, &s}, {false, &s}, {true, &s}, {false, &s}, {true, &s}, {false, &s}}, 3},
+        {"a tap while another key is down", {{true, &s}, {false, &s}, {true, &one}, {true, &s}, {false, &s}, {false, &one}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FreshProgram().without_time_stamps(c.events).spoken, c.spoken);
     }
 }
 

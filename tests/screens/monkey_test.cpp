@@ -164,6 +164,8 @@ struct Reached {
     long double_clicks_across = 0;  // second half on the screen the first half opened
     long second_inputs_on_closed = 0;
     long settles = 0;
+    long inputless_presses = 0;
+    long inputless_presses_after_empty_reviews = 0;
 };
 
 class MonkeyTest : public ScreenTest {
@@ -544,7 +546,9 @@ protected:
             how += " nothing to click";
             return;
         }
-        if (roll < 50) {
+        if (roll < 8) {
+            input_checked(press_without_input(candidates, how));
+        } else if (roll < 50) {
             click_target(*target, how);
             input_checked(1);
         } else if (roll < 58) {
@@ -555,6 +559,30 @@ protected:
         } else {
             second_input_before_the_event_loop(candidates, *target, how);
         }
+    }
+
+    // A button pressed with no input event before its work: what a screen reader's or a
+    // switch's Press action ends in. Nothing the program does on input runs first.
+    long press_without_input(const std::vector<Target>& candidates, std::string& how)
+    {
+        std::vector<Target> buttons;
+        for (const Target& t : candidates) {
+            if (qobject_cast<QAbstractButton*>(t.widget.data()) != nullptr && !is_closed_screen(t.widget.data())) {
+                buttons.push_back(t);
+            }
+        }
+        const Target* target = pick(buttons);
+        if (target == nullptr) {
+            how += " no button to press";
+            return 0;
+        }
+        how += " press (no input) " + target->name;
+        ++reached_.inputless_presses;
+        const DrillState& st = s();
+        reached_.inputless_presses_after_empty_reviews += window(ScreenKind::frmSeiseki) != nullptr &&
+                                                          st.drill_mode == 1 && st.review_asked == 0;
+        static_cast<QAbstractButton*>(target->widget.data())->click();
+        return 1;
     }
 
     // Two inputs in a row with no event processing between them, as when the pupil clicks
@@ -979,14 +1007,17 @@ protected:
         note_new_screens();
         std::string problem = check_always();
         // A score is written once its results screen is painted, and in any case before the next
-        // input is handled: the store is read after the input that follows and after each settle.
-        if (problem.empty() && store_due_ && presses_.presses > presses_at_results_) {
+        // input is handled or the next screen opens: the store is read after the input or the
+        // opening that follows, and after each settle.
+        if (problem.empty() && store_due_ &&
+            (presses_.presses > presses_at_results_ || host_probe_.opened > opened_at_results_)) {
             problem = check_store();
             store_due_ = false;
         }
         if (results_opened_) {
             store_due_ = true;
             presses_at_results_ = presses_.presses;
+            opened_at_results_ = host_probe_.opened;
         }
         results_opened_ = false;
         program_ended_seen_ = false;
@@ -1078,6 +1109,7 @@ protected:
     bool results_opened_ = false;
     bool store_due_ = false;
     long presses_at_results_ = 0;
+    long opened_at_results_ = 0;
     PressCounter presses_;
     std::array<std::u16string, 32> expected_records_{};
     std::array<long, 5> last_seen_{};  // openings of each kind already noted
@@ -1095,10 +1127,11 @@ TEST_F(MonkeyTest, RandomInputKeepsTheDrillConsistent)
     std::printf(
         "monkey: %ld menus, %ld questions (%ld ej), %ld answer screens, %ld results (%ld aborted, %ld stored), "
         "%ld retry and %ld review questions, %ld empty reviews, %ld program ends, %ld double clicks "
-        "(%ld across screens), %ld second inputs on closed screens, %ld settles\n",
+        "(%ld across screens), %ld second inputs on closed screens, %ld settles, %ld presses without input "
+        "(%ld after empty reviews)\n",
         r.menus, r.questions, r.ej_questions, r.answer_screens, r.results, r.aborted_results, r.stored_scores,
         r.retry_questions, r.review_questions, r.empty_reviews, r.program_ends, r.double_clicks, r.double_clicks_across,
-        r.second_inputs_on_closed, r.settles);
+        r.second_inputs_on_closed, r.settles, r.inputless_presses, r.inputless_presses_after_empty_reviews);
     // Shorter runs, as when replaying a fault, need not reach everything.
     if (failed_ || steps_ < default_steps) {
         return;
@@ -1116,6 +1149,7 @@ TEST_F(MonkeyTest, RandomInputKeepsTheDrillConsistent)
     EXPECT_GT(r.program_ends, 0);
     EXPECT_GT(r.double_clicks_across, 0);
     EXPECT_GT(r.second_inputs_on_closed, 0);
+    EXPECT_GT(r.inputless_presses_after_empty_reviews, 0);
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ void ScreenTest::answer(bool right)
     const std::u16string& right_answer = s().words.answer_list.at(static_cast<std::size_t>(s().question_no - 1));
     for (int k = 1; k <= 10; ++k) {
         QPushButton* choice = button(ScreenKind::Form1, ("Command" + std::to_string(k)).c_str());
-        if ((choice->text() == qstr(right_answer)) == right) {
+        // The caption shows "&" doubled, as Qt draws it without a mnemonic.
+        if ((choice->text().replace(QStringLiteral("&&"), QStringLiteral("&")) == qstr(right_answer)) == right) {
             click(choice);
             settle();
             return;

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -164,6 +165,35 @@ TEST_F(SplashTest, SecondStartWhileTheClosedSplashIsStillShownBringsTheDrillWind
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), list->window());
     settle();
+}
+
+// The window system may leave the program with no active screen while the closed splash
+// is still shown (a window manager that keeps the keyboard from the new window, then
+// takes it from the splash too): once the splash goes, the drill window takes the
+// keyboard itself, or no key would reach the menu.
+TEST_F(SplashTest, ClosedSplashThatGoesWithNoWindowActiveLeavesTheKeyboardOnTheDrillWindow)
+{
+    QTimer::singleShot(0, [this] {
+        splash = window(ScreenKind::frmSplash);
+        click(splash);
+    });
+    drill->start_up();
+    ASSERT_FALSE(splash.isNull());
+    ASSERT_TRUE(splash->isVisible());
+    auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
+    ASSERT_NE(list, nullptr);
+    // The keyboard goes to a window that is none of the screens.
+    QWindow elsewhere;
+    elsewhere.resize(50, 50);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::focusWindow(), &elsewhere);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    settle();
+    ASSERT_TRUE(splash.isNull() || !splash->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), list->window());
+    EXPECT_TRUE(list->hasFocus());
 }
 
 TEST_F(SplashTest, TimerClosesItWithoutInput)

@@ -33,6 +33,7 @@ public:
 
     void open_screen(ScreenKind kind, bool modal) override
     {
+        run_pending_write();
         events.push_back(std::string("open ") + screen_name(kind) + (modal ? " modal" : ""));
         if (modal) {
             // The modal splash is shown and closed again before the call returns.
@@ -53,7 +54,14 @@ public:
             break;
         case ScreenKind::frmSeiseki:
             results = drill_->results_view();
-            score_saved = drill_->store_score_if_qualifies(results->score);
+            if (write_later) {
+                // As the desktop host does: decided at opening, written at the next call.
+                pending_write_ = [this, entry = drill_->score_to_store(results->score)] {
+                    score_saved = !entry || drill_->store_score(*entry);
+                };
+            } else {
+                score_saved = drill_->store_score_if_qualifies(results->score);
+            }
             break;
         default:
             break;
@@ -62,6 +70,7 @@ public:
 
     void close_screen(ScreenKind kind) override
     {
+        run_pending_write();
         events.push_back(std::string("close ") + screen_name(kind));
         const auto found = std::find(open.begin(), open.end(), kind);
         if (found == open.end()) {
@@ -70,6 +79,16 @@ public:
         open.erase(found);
         if (kind == ScreenKind::frmSeiseki) {
             drill_->state().result_log.clear();
+        }
+    }
+
+    // The results screen's write, if it waits, done now.
+    void run_pending_write()
+    {
+        if (pending_write_) {
+            const std::function<void()> write = std::move(pending_write_);
+            pending_write_ = nullptr;
+            write();
         }
     }
 
@@ -146,6 +165,9 @@ public:
     std::optional<bool> score_saved;
     std::vector<int> asked;              // question_no of every question screen opened
     std::function<void()> during_modal;  // runs while a modal screen is open
+    // The results screen's score written at the host's next opening or closing rather
+    // than while the screen opens, as a host that first paints the screen does.
+    bool write_later = false;
 
 private:
     void require(ScreenKind kind) const
@@ -168,6 +190,7 @@ private:
     }
 
     Drill* drill_ = nullptr;
+    std::function<void()> pending_write_;
 };
 
 }  // namespace soramina::testing

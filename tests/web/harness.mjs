@@ -10,20 +10,23 @@ import { chromium } from 'playwright-core';
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json', '.ini': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json', '.ini': 'text/plain; charset=utf-8', '.csv': 'text/csv',
 };
 
 // Serves root as any web server would, compressing with gzip when asked. Returns
-// { url, close, log } where log lists [path, bytes sent].
+// { url, close, log } where log lists [path, bytes sent, address asked]. An extra route is a page's
+// text, or { body, type, headers } for any other file (a word book from another site).
 export async function serve(root, { extraRoutes = {} } = {}) {
   const log = [];
   const server = http.createServer((req, res) => {
     const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (extraRoutes[urlPath]) {
-      const body = Buffer.from(extraRoutes[urlPath]);
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'content-length': body.length });
-      res.end(body);
-      log.push([urlPath, body.length]);
+    const route = extraRoutes[urlPath];
+    if (route) {
+      const { body, type = 'text/html; charset=utf-8', headers = {} } = typeof route === 'object' && !Buffer.isBuffer(route) ? route : { body: route };
+      const bytes = Buffer.from(body);
+      res.writeHead(200, { 'content-type': type, 'content-length': bytes.length, 'cache-control': 'no-cache', ...headers });
+      res.end(bytes);
+      log.push([urlPath, bytes.length, req.url]);
       return;
     }
     const file = path.join(root, urlPath.endsWith('/') ? urlPath + 'index.html' : urlPath);
@@ -48,9 +51,14 @@ export async function serve(root, { extraRoutes = {} } = {}) {
   return { url: `http://127.0.0.1:${port}/`, log, close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }) };
 }
 
-// A fresh headless Chromium with a profile of its own.
-export async function launch(options = {}) {
+// A fresh headless Chromium with a profile of its own; preferences, when given, are
+// the profile's settings as Chromium keeps them (its Default/Preferences file).
+export async function launch({ preferences, ...options } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'soramina-chromium-'));
+  if (preferences) {
+    fs.mkdirSync(path.join(profile, 'Default'));
+    fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(preferences));
+  }
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,

@@ -27,9 +27,10 @@ let server;
 before(async () => { server = await serve(root); });
 after(async () => { await server.close(); });
 
-// Runs body with a fresh browser; a failure saves what the page showed.
-async function journey(name, body, options = {}) {
-  const browser = await launch();
+// Runs body with a fresh browser (launched with browserOptions); a failure saves what
+// the page showed.
+async function journey(name, body, options = {}, browserOptions = {}) {
+  const browser = await launch(browserOptions);
   const page = browser.context.pages()[0] || (await browser.context.newPage());
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -357,7 +358,7 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     const desktopFile = '[General]\nfoo=bar\n\n[rec_je]\npr03=" 60:  5:100: 85: 90:"\npr99=" 10:"\n\n[rec_ej]\npr16=100:\n[other]\npr01=" 50:"\n';
     await page.setInputFiles('#scores-file', { name: 'kavora_vexotazu.ini', mimeType: 'text/plain', buffer: Buffer.from(desktopFile) });
     await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '');
-    assert.equal(await text(page, '#teacher-status'), '得点記録を 2 件読み込みました。');
+    assert.equal(await text(page, '#teacher-status'), '得点記録を 2 件読み込みました。pr01～pr16 でないキー 1 件は読み飛ばしました（6 行目 [rec_je] pr99）。');
     assert.match(await rowText(page, 2), /->  60:  5:100: 85: 90:$/);
     assert.equal(await stored(page, 'rec_je', 'pr12'), own);
     assert.equal(await stored(page, 'rec_ej', 'pr01'), null);
@@ -437,6 +438,169 @@ test('scores: import and export of the INI file, a failed save told and nothing 
   }));
 
 
+test('scores only as earned: after a review with nothing left to ask, no button stores a score', { timeout: JOURNEY_MS }, () =>
+  journey('scores-as-earned', async (page) => {
+    await startAtMenu(page, 'click');
+    const results = async (scoreLine, verdict) => {
+      await shown(page, 'screen4');
+      await page.waitForFunction((s) => document.querySelector('#screen4 [data-field="scoreLine"]').textContent === s, scoreLine);
+      assert.equal(await text(page, '#screen4 [data-field="verdict"]'), verdict);
+    };
+    const answer = async (right) => {
+      const q = await question(page);
+      const k = rightChoice(8, 'je', q);
+      await page.click('#choice' + (right ? k : wrongChoice(q, k)));
+    };
+    // Lesson 8, first run with one wrong answer: 80, stored.
+    await page.click('#row7');
+    await page.click('#menu-select');
+    for (const right of [false, true, true, true, true]) await answer(right);
+    await results('得点：　80 点', '合格です！');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:');
+    // The review of the one wrong answer: 100, not stored.
+    await page.click('#results-review');
+    await answer(true);
+    await results('得点：　100 点', '合格です！');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:');
+    // Nothing left to ask; then 再挑戦 before an answer, 中止, and the empty review again.
+    await page.click('#results-review');
+    await results('得点：　', 'すべて正解しています。');
+    await page.click('#results-retry');
+    assert.equal((await question(page)).number, 1);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after 再挑戦');
+    await page.click('#question-abort');
+    await results('得点：　0 点', '不合格です！');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after an abort');
+    await page.click('#results-review');
+    await results('得点：　', 'すべて正解しています。');
+    // 間違いのみ once more, then メニューへ.
+    await page.click('#results-review');
+    await results('得点：　', 'すべて正解しています。');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after a second empty review');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:', 'after メニューへ');
+    assert.match(await rowText(page, 7), /->  80:\s*$/);
+  }));
+
+test('score file import: only records the program could have written, NUL bytes read through, never during a lesson; 選択 with no row chosen', { timeout: JOURNEY_MS }, () =>
+  journey('import-checks', async (page) => {
+    await startAtMenu(page, 'click');
+    const key = (k) => 'soramina/kavora_vexotazu/rec_je/' + k;
+    await page.evaluate((k) => localStorage.setItem(k, ' 80:'), key('pr12'));
+    let imports = 0;
+    const importFile = async (body) => {
+      await page.evaluate(() => { document.getElementById('teacher-status').textContent = ''; });
+      await page.setInputFiles('#scores-file', { name: `scores${++imports}.ini`, mimeType: 'text/plain', buffer: Buffer.from(body) });
+      await page.waitForFunction(() => document.getElementById('teacher-status').textContent !== '');
+      return text(page, '#teacher-status');
+    };
+
+    // Values the program could not have written are refused, named; the 80 stays.
+    const bad = '[rec_je]\npr12="<img src=x onerror=window.ran=1>"\npr01="garbage"\npr02="101:"\npr03=" 85"\npr04=" 70:"\n';
+    assert.equal(await importFile(bad), '得点記録を 1 件読み込みました。得点記録の形でない 4 件は読み込まず、元の記録を残しました' +
+      '（2 行目 [rec_je] pr12、3 行目 [rec_je] pr01、4 行目 [rec_je] pr02、5 行目 [rec_je] pr03）。');
+    for (const [k, v] of [['pr12', ' 80:'], ['pr01', null], ['pr02', null], ['pr03', null], ['pr04', ' 70:']]) {
+      assert.equal(await stored(page, 'rec_je', k), v, k);
+    }
+    assert.match(await rowText(page, 11), /->  80:\s*$/);
+    assert.equal(await page.$$eval('img', (imgs) => imgs.filter((i) => i.getAttribute('src') === 'x').length), 0);
+    assert.equal(await page.evaluate(() => window.ran), undefined);
+
+    // A NUL in an early comment and between records hides nothing.
+    const withNul = Buffer.from('; exported\0 by a tool\n[rec_je]\npr05=" 90:"\n\0\npr06="100: 60:"\n');
+    assert.equal(await importFile(withNul), '得点記録を 2 件読み込みました。');
+    assert.equal(await stored(page, 'rec_je', 'pr05'), ' 90:');
+    assert.equal(await stored(page, 'rec_je', 'pr06'), '100: 60:');
+
+    // Saves that fail are told, not counted as read.
+    await page.evaluate(() => {
+      window.realSetItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function () { throw new DOMException('full', 'QuotaExceededError'); };
+    });
+    assert.equal(await importFile('[rec_je]\npr07=" 50:"\npr08=" 40:"\n'), '得点記録を 0 件読み込みました。2 件は保存できませんでした。');
+    await page.evaluate(() => { Storage.prototype.setItem = window.realSetItem; });
+    assert.equal(await stored(page, 'rec_je', 'pr07'), null);
+
+    // A file that arrives while a lesson is on waits for the menu: nothing is read.
+    await page.click('#row11');
+    await page.click('#menu-select');
+    await question(page);
+    assert.equal(await importFile('[rec_je]\npr12=" 10:"\n'), 'レッスン中は得点記録を読み込めません。メニューで読み込んでください。');
+    assert.equal(await stored(page, 'rec_je', 'pr12'), ' 80:');
+    await page.click('#question-abort');
+    await shown(page, 'screen4');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.match(await rowText(page, 11), /->  80:\s*$/);
+
+    // After a change of direction no row is chosen: 選択 starts nothing.
+    await page.click('#menu-option2');
+    await page.click('#menu-select');
+    assert.ok(await page.isVisible('#screen1'), 'the menu stays');
+    assert.ok(await page.isHidden(QUESTION) && await page.isHidden(RESULTS), 'no lesson started');
+    await page.click('#row2');
+    await page.click('#menu-select');
+    await question(page);
+  }));
+
+test('a tab brought back to the front shows the scores another tab stored meanwhile', { timeout: JOURNEY_MS }, () =>
+  journey('tab-back', async (page, context) => {
+    await startAtMenu(page, 'click');
+    await page.click('#row4');  // the pupil's place in the list
+    assert.match(await rowText(page, 7), /->\s*$/);
+
+    // Another tab of the same browser: lesson 8, every answer right.
+    const other = await context.newPage();
+    await startAtMenu(other, 'click');
+    await other.click('#row7');
+    await other.click('#menu-select');
+    for (let n = 1; n <= 5; n++) {
+      const q = await question(other);
+      await other.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(other, 'screen4');
+    assert.equal(await stored(other, 'rec_je', 'pr08'), '100:');
+    await other.close();
+
+    // Headless Chromium keeps every tab visible: the first tab is sent to the back and
+    // brought to the front again as a tab switch does it, by its visibility and the event.
+    assert.match(await rowText(page, 7), /->\s*$/, 'the menu is only read again when the tab comes back');
+    await page.evaluate(async () => {
+      for (const state of ['hidden', 'visible']) {
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }
+    });
+    assert.match(await rowText(page, 7), /-> 100:\s*$/);
+    assert.equal(await selectedRow(page), 4, 'the pupil keeps the row chosen');
+  }));
+
+test('number keys 1 to 9 and 0 answer with the ten choices, wherever the focus is on the page', { timeout: JOURNEY_MS }, () =>
+  journey('number-keys', async (page) => {
+    await startAtMenu(page, 'click');
+    await page.click('#row7');
+    await page.click('#menu-select');
+    // Questions 1 to 4: the right choice's key, after a click on the question's text
+    // (which leaves the focus on the page) or with the focus on a choice or 中止.
+    const focus = ['#question-label', '#choice1', '#question-abort', '#question-label'];
+    for (let n = 1; n <= 4; n++) {
+      const q = await question(page);
+      assert.equal(q.number, n);
+      if (focus[n - 1] === '#question-label') await page.click('#question-label');
+      else await page.focus(focus[n - 1]);
+      await page.keyboard.press(String(rightChoice(8, 'je', q) % 10));
+    }
+    // Question 5: 0 is the tenth choice, empty in a lesson of five words.
+    assert.equal((await question(page)).number, 5);
+    await page.click('#question-label');
+    await page.keyboard.press('0');
+    await shown(page, 'screen4');
+    const lines = await logLines(page);
+    assert.deepEqual(lines.slice(1).map((l) => l.text.at(-1)), ['○', '○', '○', '○', '×']);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:');
+  }));
+
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
 // "a", which is said as "uh"; stops on that word's answer screen.
 async function answerUpToTheArticle(page) {
@@ -494,4 +658,75 @@ test('splash timer and pronunciation: an English voice says the respelt word; wi
     await page.click('#answer-next');
     assert.equal((await question(page)).number, 4);
     assert.equal(await page.evaluate(() => window.__said.at(-1)[0]), '(cancel)', 'moving on cuts the word off');
+  }));
+
+// A locked-down profile: every site's cookies and storage blocked, so that the first
+// touch of localStorage throws. The first menu says, before any lesson, that no score
+// can be kept; it says so once, and the results still tell of each score lost.
+test('storage refused by the profile: the first menu says so once, before the first lesson', { timeout: JOURNEY_MS }, () =>
+  journey('storage-refused', async (page) => {
+    const notice = 'このブラウザーでは点数を保存できません。先生に知らせてください。';
+    await startAtMenu(page, 'click');
+    assert.equal(await page.evaluate(() => { try { return typeof localStorage.length; } catch (e) { return e.name; } }),
+      'SecurityError', 'the profile refuses storage');
+    assert.equal(await text(page, '#menu-store-notice'), notice);
+    await page.waitForFunction((n) => document.getElementById('announce').textContent === n, notice);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-list');
+    await expectAxeClean(page, 'the menu with storage refused');
+    for (const size of [{ width: 1366, height: 768 }, { width: 360, height: 640 }]) {
+      await page.setViewportSize(size);
+      await page.waitForFunction((w) => window.innerWidth === w, size.width);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+      const box = await page.$eval('#screen1', (w) => w.getBoundingClientRect().toJSON());
+      assert.ok(box.left >= 0 && box.right <= size.width + 0.5, `menu fits ${size.width} wide: ${JSON.stringify(box)}`);
+    }
+    await page.setViewportSize({ width: 1366, height: 768 });
+
+    // Lesson 8, five words, all right: a score that qualifies, and cannot be kept.
+    await page.click('#row7');
+    await page.click('#menu-select');
+    for (let n = 1; n <= lessons[8].length; n++) {
+      const q = await question(page);
+      await page.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(page, 'screen4');
+    assert.equal(await text(page, '#screen4 [data-field="saveFailure"]'), '点数を保存できませんでした。先生に知らせてください。');
+    await page.click('#results-menu');
+    await shown(page, 'screen1');
+    assert.equal(await text(page, '#menu-store-notice'), '', 'said once only');
+    assert.ok(!(await page.isVisible('#menu-store-notice')));
+  }, {}, { preferences: { profile: { default_content_setting_values: { cookies: 2 } } } }));
+
+test('a double click on an answer counts once, its second press after the next question is up', { timeout: JOURNEY_MS }, () =>
+  journey('double-click', async (page) => {
+    await startAtMenu(page, 'click');
+    await page.click('#row7');
+    await page.click('#menu-select');
+    // Without the answer screen the next question comes up at once, its choices where the
+    // last one's were: the second click of the pair falls on the same place.
+    const q1 = await question(page);
+    assert.equal(q1.number, 1);
+    // The second press some 150 ms after the first, as a pupil's double click comes: by
+    // then the next question is on the screen.
+    const box = await page.locator('#choice' + rightChoice(8, 'je', q1)).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down({ clickCount: 1 });
+    await page.mouse.up({ clickCount: 1 });
+    await page.waitForFunction(() => /^問題2:/.test(document.getElementById('question-label').innerText));
+    await page.waitForTimeout(150);
+    await page.mouse.down({ clickCount: 2 });
+    await page.mouse.up({ clickCount: 2 });
+    await page.waitForTimeout(300);
+    const q2 = await question(page);
+    assert.equal(q2.number, 2, 'the double click answered one question');
+    // A click after the pair is a new answer; the rest by single clicks.
+    for (let n = 2; n <= 5; n++) {
+      const q = await question(page);
+      assert.equal(q.number, n);
+      await page.click('#choice' + rightChoice(8, 'je', q));
+    }
+    await shown(page, 'screen4');
+    assert.equal((await logLines(page)).length, 6);
+    assert.deepEqual((await logLines(page)).slice(1).map((l) => l.text.at(-1)), ['○', '○', '○', '○', '○']);
+    assert.equal(await stored(page, 'rec_je', 'pr08'), '100:');
   }));

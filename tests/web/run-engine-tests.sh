@@ -35,7 +35,7 @@ link() {  # name sources...
 }
 link engine_tests "$src"/tests/engine/*.cpp
 link content_tests "$src"/tests/content/*.cpp
-link web_host_tests "$src"/tests/web/score_file_test.cpp
+link web_host_tests "$src"/tests/web/score_file_test.cpp "$src"/tests/web/book_scores_test.cpp
 
 status=0
 for t in engine_tests content_tests web_host_tests; do

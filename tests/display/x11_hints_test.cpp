@@ -1,0 +1,208 @@
+// What the program asks of the X server and the window manager directly, read back from
+// a second connection on a real X display. Run by run_with_window_manager.sh (a private
+// Xvfb and openbox).
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include "screens/x11/window_hints.hpp"
+#include "x_map_watcher.hpp"
+
+namespace soramina::display {
+namespace {
+
+// A bound for a display that never answers, not a time that is checked.
+constexpr int answer_timeout_ms = 10000;
+
+// The test's own connection: what the X server holds, as any other client sees it.
+class Observer {
+public:
+    Observer() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~Observer() { xcb_disconnect(connection_); }
+    Observer(const Observer&) = delete;
+    Observer& operator=(const Observer&) = delete;
+
+    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    }
+
+    std::vector<xcb_atom_t> atoms(xcb_window_t window, const char* property)
+    {
+        std::vector<xcb_atom_t> found;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (reply != nullptr && reply->format == 32) {
+            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            found.assign(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return found;
+    }
+
+    void set_atoms(xcb_window_t window, const char* property, const std::vector<xcb_atom_t>& values)
+    {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(values.size()), values.data());
+        xcb_aux_sync();
+    }
+
+    xcb_window_t focus()
+    {
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        const xcb_window_t window = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+        std::free(reply);
+        return window;
+    }
+
+    // Has the window manager give the window the keyboard, as a pager or task bar asks.
+    void activate(xcb_window_t window)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2;  // from a pager: no guard against focus stealing applies
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        xcb_send_event(connection_, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_aux_sync();
+    }
+
+    bool viewable(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+        const bool shown = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return shown;
+    }
+
+private:
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    xcb_connection_t* connection_;
+};
+
+// Waits, letting the program's events run, until done() or the bound.
+template <typename Done>
+bool wait_for(Done done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < answer_timeout_ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+xcb_window_t id_of(QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
+
+// Before the window is mapped the states go on the window itself, with those already
+// set there (by the toolkit, or by the program before): a window kept above or modal
+// stays so, and is also kept out of the task bar and the pager.
+TEST(KeepOutOfTaskBar, BeforeMappingAddsToTheStatesAlreadySet)
+{
+    Observer x;
+    ASSERT_TRUE(x.connected());
+    const std::vector<std::vector<const char*>> before = {
+        {},
+        {"_NET_WM_STATE_ABOVE"},
+        {"_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE"},
+    };
+    for (const auto& names : before) {
+        SCOPED_TRACE(std::to_string(names.size()) + " states set before");
+        QWidget window;
+        window.resize(200, 100);
+        const xcb_window_t id = id_of(window);
+        std::vector<xcb_atom_t> states;
+        for (const char* name : names) {
+            states.push_back(x.atom(name));
+        }
+        x.set_atoms(id, "_NET_WM_STATE", states);
+
+        keep_out_of_task_bar(&window, false);
+
+        std::vector<xcb_atom_t> wanted = states;
+        wanted.push_back(x.atom("_NET_WM_STATE_SKIP_TASKBAR"));
+        wanted.push_back(x.atom("_NET_WM_STATE_SKIP_PAGER"));
+        ASSERT_TRUE(wait_for([&] { return x.atoms(id, "_NET_WM_STATE").size() >= wanted.size(); }));
+        const std::vector<xcb_atom_t> after = x.atoms(id, "_NET_WM_STATE");
+        EXPECT_EQ(std::set<xcb_atom_t>(after.begin(), after.end()), std::set<xcb_atom_t>(wanted.begin(), wanted.end()));
+    }
+}
+
+// While one window of the program has the keyboard, the program moves it to another of
+// its windows itself, whatever the window manager would allow.
+TEST(PassKeyboardFocus, MovesTheKeyboardToTheWindow)
+{
+    Observer x;
+    ASSERT_TRUE(x.connected());
+    QWidget first, second;
+    for (QWidget* window : {&first, &second}) {
+        window->resize(300, 200);
+        window->show();
+    }
+    ASSERT_TRUE(wait_for([&] { return x.viewable(id_of(first)) && x.viewable(id_of(second)); }));
+    x.activate(id_of(first));
+    ASSERT_TRUE(wait_for([&] { return x.focus() == id_of(first); })) << "the keyboard is on window " << x.focus();
+
+    pass_keyboard_focus(&second);
+    EXPECT_TRUE(wait_for([&] { return x.focus() == id_of(second); }))
+        << "the keyboard is on window " << x.focus() << ", not " << id_of(second);
+
+    // A window not yet made on the display is no place for the keyboard: nothing moves.
+    QWidget never_shown;
+    pass_keyboard_focus(&never_shown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(x.focus(), id_of(second));
+    EXPECT_FALSE(never_shown.testAttribute(Qt::WA_WState_Created)) << "asking made the window";
+}
+
+}  // namespace
+}  // namespace soramina::display
+
+int main(int argc, char* argv[])
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "x11 hints test: needs the xcb platform on an X display, got %s\n",
+                     qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
+    // The window manager up first: its own start must not move the keyboard mid-test.
+    {
+        soramina::display::XMapWatcher probe;
+        if (!soramina::display::wait_for([&] { return probe.window_manager_running(); })) {
+            std::fprintf(stderr, "x11 hints test: no window manager on the display\n");
+            return 1;
+        }
+    }
+    // Windows made while it is still starting may stay unmanaged and unmapped.
+    QThread::msleep(100);
+    return RUN_ALL_TESTS();
+}
