@@ -1,26 +1,39 @@
-# The whole set-up: every target installs what is missing, configures and builds
-# what it needs.
+# The whole set-up: every target installs the Debian packages it is missing
+# (scripts/install-deps, one tier per kind of work), configures and builds what it needs.
 #   make           the program alone (build/app/soramina)
 #   make run       the program alone, then starts it
 #   make test      everything, then every test
 #   make package   the Debian package (build/soramina_<version>_<arch>.deb)
+#   make web       the browser version (build/web)
+# make, make run and make package install only what the program needs; make test adds
+# what the tests run (the browser version's included), make web what em++ needs.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all program deps configure build run test test-sanitize bench package clean
+.PHONY: all program deps deps-test deps-web configure configure-test build run test test-sanitize bench package clean
 
 all: program
 
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps program
+deps-test:
+	@bash scripts/install-deps test
+deps-web:
+	@bash scripts/install-deps web
 
+# The program's configuration keeps whatever the build folder already has (a folder that
+# `make test` configured keeps its tests); only `make test`, `make build` and `make bench`
+# turn the tests and the benchmarks on.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+configure-test: deps-test
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORAMINA_TESTS=ON >/dev/null
 
 program: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target soramina
 
-build: configure
+build: configure-test
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: program
@@ -31,8 +44,8 @@ test: build
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE_DIR ?= build-sanitize
-test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DSORAMINA_SANITIZE=ON >/dev/null
+test-sanitize: deps-test
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DSORAMINA_SANITIZE=ON -DSORAMINA_TESTS=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$(CURDIR)/tests/asan.supp \
@@ -55,7 +68,7 @@ bench: build
 # WebAssembly with em++, the page, the icons, the manifest and the service worker).
 .PHONY: web web-serve
 WEB_PORT ?= 8016
-web: deps
+web: deps-web
 	@bash web/build.sh . $(BUILD_DIR)/web
 
 # Serves it on this machine only; open the address it prints.

@@ -14,12 +14,15 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include "platform/lock_files.hpp"
 
 namespace soramina {
 namespace {
@@ -207,8 +210,22 @@ bool SingleInstance::try_folder(const QString& folder, QString& why, const QStri
     // id leaves it empty; QLockFile takes such a file for live until it is this
     // old. A live program's lock is never taken over, whatever its age: it
     // also holds a kernel lock on the file.
-    lock->setStaleLockTime(2000);
-    const bool locked = lock->tryLock(0);
+    constexpr int stale_after_ms = 2000;
+    lock->setStaleLockTime(stale_after_ms);
+    bool locked = lock->tryLock(0);
+    // A start killed while it took over a dead program's lock leaves the
+    // takeover's own lock file behind, and Qt would refuse every takeover for
+    // 30 s: each start meanwhile would ask the dead program to come forward.
+    // Such a file is waited out for the lock's own stale time, then removed.
+    const QDeadlineTimer takeover_wait(stale_after_ms + 500);
+    while (!locked && lock->error() == QLockFile::LockFailedError && !takeover_wait.hasExpired()) {
+        const bool takeover_left = remove_abandoned_takeover_lock(*lock);
+        locked = lock->tryLock(0);
+        if (!takeover_left) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (!locked && lock->error() != QLockFile::LockFailedError) {
         why = lock_problem(folder, through, *lock);
         return false;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include <thread>
 
 #include "platform/ini_file.hpp"
+#include "platform/lock_files.hpp"
 
 namespace soramina {
 namespace {
@@ -61,38 +61,6 @@ LockFileIdentity identify(const QByteArray& path)
     return {status.st_dev, status.st_ino, status.st_ctim};
 }
 
-// QLockFile takes over a stale lock only while it holds a second lock file,
-// the lock's name with ".rmlock" added, which it makes with its own default
-// stale time of 30 s. A program killed while it held that one leaves it empty,
-// and every save would wait out those 30 s. Such a file is removed here once it
-// is older than the lock's own stale time: never one a live program holds (the
-// kernel lock it keeps on the file spares it), nor one made again meanwhile.
-void remove_abandoned_helper(const QByteArray& path, std::chrono::milliseconds stale_after)
-{
-    struct stat named {};
-    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode)) {
-        return;
-    }
-    const auto age = std::chrono::system_clock::now() -
-                     std::chrono::system_clock::time_point(std::chrono::seconds(named.st_mtim.tv_sec) +
-                                                           std::chrono::nanoseconds(named.st_mtim.tv_nsec));
-    if (age <= stale_after && age >= -stale_after) {
-        return;
-    }
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        return;
-    }
-    struct stat opened {};
-    struct stat still {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
-        opened.st_ino == named.st_ino && ::lstat(path.constData(), &still) == 0 && still.st_dev == named.st_dev &&
-        still.st_ino == named.st_ino) {
-        ::unlink(path.constData());
-    }
-    ::close(fd);
-}
-
 // Takes lock, waiting while other programs take and give it back in turn,
 // however long that goes on. Gives up once one and the same lock file has
 // stood for QSettingsStore::lock_wait_ms: a program stopped while it holds
@@ -104,7 +72,6 @@ bool lock_unless_stuck(QLockFile& lock)
     // only for moments, and a waiter that sleeps long would never see them.
     constexpr auto poll = std::chrono::milliseconds(2);
     const QByteArray path = QFile::encodeName(lock.fileName());
-    const QByteArray helper = path + ".rmlock";
     LockFileIdentity seen = identify(path);
     QDeadlineTimer stuck(QSettingsStore::lock_wait_ms);
     for (;;) {
@@ -114,7 +81,7 @@ bool lock_unless_stuck(QLockFile& lock)
         if (lock.error() != QLockFile::LockFailedError) {
             return false;
         }
-        remove_abandoned_helper(helper, std::chrono::milliseconds(lock.staleLockTime()));
+        remove_abandoned_takeover_lock(lock);
         if (const LockFileIdentity now = identify(path); !(now == seen)) {
             seen = now;
             stuck.setRemainingTime(QSettingsStore::lock_wait_ms);
@@ -245,27 +212,100 @@ bool private_group(gid_t group)
     return true;
 }
 
+// What the settings file is opened for. A read takes what a save would write,
+// except that root may read any user's records: a read changes no one's file.
+enum class Use { read, save };
+
 // Opens the folder that holds the settings file, and keeps it open: every
 // later step names the file relative to it, so a folder swapped for another
-// by name meanwhile is not the one written. The folder must be this user's or
+// by name meanwhile is not the one used. The folder must be this user's or
 // root's, and no one else may put a name into it; a sticky folder, in which
 // others may add names but never take away or replace this user's, is
-// accepted, since the file in it is then opened without following a link and
-// taken only if it is this user's own.
-std::optional<Failure> open_folder(const QString& folder, Descriptor& out)
+// accepted (shared then says so), since the file in it is then opened without
+// following a link and taken only if it is this user's own.
+std::optional<Failure> open_folder(const QString& folder, Use use, Descriptor& out, bool& shared)
 {
     out.reset(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
     if (out.get() < 0 || ::fstat(out.get(), &status) != 0) {
         return system_failure(errno);
     }
-    if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+    const bool reading_as_root = use == Use::read && ::geteuid() == 0;
+    if (status.st_uid != ::geteuid() && status.st_uid != 0 && !reading_as_root) {
         return Failure{"フォルダ " + std::string(encoded(folder).constData()) + " がほかのユーザーのものです"};
     }
     const bool others_write =
         (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && !private_group(status.st_gid));
     if (others_write && (status.st_mode & S_ISVTX) == 0) {
         return Failure{"フォルダ " + std::string(encoded(folder).constData()) + " にはほかのユーザーも書き込めます"};
+    }
+    shared = others_write;
+    return std::nullopt;
+}
+
+// The settings file, opened as open_settings_file takes it.
+struct SettingsFile {
+    Descriptor folder;  // the folder that holds it, open
+    QByteArray name;    // its name in that folder
+    Descriptor file;    // the file itself, open for reading; none while there is no file
+    struct stat status {};
+};
+
+// Opens the file a read or a save uses, and the folder that holds it, under one
+// set of rules: the folder as open_folder takes it; a symbolic link in the
+// file's place followed only if this user made it (a teacher's dotfiles, say),
+// to a folder that passes the same checks; one another user put there is left
+// alone, and so is its target. The file must be a regular one of this user's
+// own (for a save, so that its owner stays); root may read another's, except in
+// a folder others may add names to.
+// No file at all is no failure: out.file is then not open.
+std::optional<Failure> open_settings_file(const QString& file_name, Use use, SettingsFile& out)
+{
+    QString path = file_name;
+    bool shared = false;
+    if (auto failure = open_folder(QFileInfo(path).path(), use, out.folder, shared)) {
+        return failure;
+    }
+    out.name = encoded(QFileInfo(path).fileName());
+    struct stat link {};
+    if (::fstatat(out.folder.get(), out.name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+        if (link.st_uid != ::geteuid()) {
+            return Failure{"ほかのユーザーが作ったリンクです"};
+        }
+        if (char* target = ::realpath(encoded(path).constData(), nullptr); target != nullptr) {
+            path = QFile::decodeName(target);
+            std::free(target);
+            if (auto failure = open_folder(QFileInfo(path).path(), use, out.folder, shared)) {
+                return failure;
+            }
+            out.name = encoded(QFileInfo(path).fileName());
+        }
+    }
+    // Not following a link (O_NOFOLLOW), nor waiting on a pipe (O_NONBLOCK).
+    out.file.reset(::openat(out.folder.get(), out.name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (out.file.get() < 0) {
+        if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        if (errno == ELOOP) {
+            return Failure{use == Use::save ? "リンクの先へは書き込みません" : "リンクの先は読みません"};
+        }
+        return system_failure(errno);
+    }
+    if (::fstat(out.file.get(), &out.status) != 0) {
+        return system_failure(errno);
+    }
+    if (S_ISDIR(out.status.st_mode)) {
+        return system_failure(EISDIR);
+    }
+    if (!S_ISREG(out.status.st_mode)) {
+        return Failure{"通常のファイルではありません"};
+    }
+    // A new file would be this user's: a file of another's keeps its owner by
+    // being left alone. Root reads one only where no third user could have put it.
+    const bool reading_as_root = use == Use::read && ::geteuid() == 0 && !shared;
+    if (out.status.st_uid != ::geteuid() && !reading_as_root) {
+        return Failure{"ほかのユーザーのファイルです"};
     }
     return std::nullopt;
 }
@@ -346,68 +386,29 @@ std::optional<Failure> replace_file(int folder, const QByteArray& name, const QB
     return std::nullopt;
 }
 
-// The save itself, once the locks are taken. It writes only a regular file of
-// this user's own, in a folder that open_folder accepts; anything else fails
-// the save and is left as it is.
+// The save itself, once the locks are taken. It writes only a file that
+// open_settings_file takes for a save; anything else fails the save and is left
+// as it is.
 std::optional<Failure> save_into(const QString& file_name, const QString& section, const QString& key,
                                  const QString& value)
 {
-    QString path = file_name;
-    Descriptor folder;
-    if (!QFileInfo::exists(QFileInfo(path).path())) {
-        if (auto failure = make_folders(QFileInfo(path).path())) {
+    if (const QString folder = QFileInfo(file_name).path(); !QFileInfo::exists(folder)) {
+        if (auto failure = make_folders(folder)) {
             return failure;
         }
     }
-    if (auto failure = open_folder(QFileInfo(path).path(), folder)) {
+    SettingsFile settings;
+    if (auto failure = open_settings_file(file_name, Use::save, settings)) {
         return failure;
     }
-    QByteArray name = encoded(QFileInfo(path).fileName());
-    struct stat link {};
-    if (::fstatat(folder.get(), name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
-        // Only a link the user made is followed (to the file elsewhere, which
-        // stays a link, its target written under the same rules); one another
-        // user put there is left alone.
-        if (link.st_uid != ::geteuid()) {
-            return Failure{"ほかのユーザーが作ったリンクです"};
-        }
-        if (char* target = ::realpath(encoded(path).constData(), nullptr); target != nullptr) {
-            path = QFile::decodeName(target);
-            std::free(target);
-            if (auto failure = open_folder(QFileInfo(path).path(), folder)) {
-                return failure;
-            }
-            name = encoded(QFileInfo(path).fileName());
-        }
-    }
-    // Not following a link (O_NOFOLLOW), nor waiting on a pipe (O_NONBLOCK).
-    const Descriptor in(::openat(folder.get(), name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat old {};
-    const bool existed = in.get() >= 0;
-    if (!existed && errno != ENOENT) {
-        return errno == ELOOP ? Failure{"リンクの先へは書き込みません"} : system_failure(errno);
-    }
+    const bool existed = settings.file.get() >= 0;
     QByteArray contents;
     if (existed) {
-        if (::fstat(in.get(), &old) != 0) {
-            return system_failure(errno);
-        }
-        if (S_ISDIR(old.st_mode)) {
-            return system_failure(EISDIR);
-        }
-        if (!S_ISREG(old.st_mode)) {
-            return Failure{"通常のファイルではありません"};
-        }
-        // The new file would be this user's: a file of another's keeps its owner
-        // by being left alone.
-        if (old.st_uid != ::geteuid()) {
-            return Failure{"ほかのユーザーのファイルです"};
-        }
         // A file its owner made read-only stays unwritten, as any program leaves it.
-        if (::faccessat(folder.get(), name.constData(), W_OK, 0) != 0) {
+        if (::faccessat(settings.folder.get(), settings.name.constData(), W_OK, 0) != 0) {
             return system_failure(errno);
         }
-        if (!read_all(in.get(), contents)) {
+        if (!read_all(settings.file.get(), contents)) {
             return system_failure(errno);
         }
     }
@@ -416,7 +417,7 @@ std::optional<Failure> save_into(const QString& file_name, const QString& sectio
     if (!edited) {
         return Failure{"ファイルの書き方を読み取れないため、書き換えませんでした"};
     }
-    return replace_file(folder.get(), name, *edited, existed ? &old : nullptr);
+    return replace_file(settings.folder.get(), settings.name, *edited, existed ? &settings.status : nullptr);
 }
 
 }  // namespace
@@ -458,12 +459,30 @@ QString QSettingsStore::file_name(std::u16string_view application)
 std::u16string QSettingsStore::get_setting(std::u16string_view application, std::u16string_view section,
                                            std::u16string_view key)
 {
-    // Read afresh each time: another program may have saved since.
-    const Descriptor in(::open(encoded(file_name(application)).constData(), O_RDONLY | O_CLOEXEC));
+    // Read afresh each time: another program may have saved since. Only a file
+    // a save would write is read, so that records another user planted (a link
+    // in a shared folder, say) are never shown; a refused file reads as empty.
+    const QString file = file_name(application);
+    SettingsFile settings;
+    std::optional<Failure> failure;
+    if (QFileInfo::exists(QFileInfo(file).path())) {
+        failure = open_settings_file(file, Use::read, settings);
+    }
     QByteArray contents;
-    if (in.get() < 0 || !read_all(in.get(), contents)) {
+    if (!failure && settings.file.get() >= 0 && !read_all(settings.file.get(), contents)) {
+        failure = system_failure(errno);
+    }
+    if (failure) {
+        // Once for as long as the reason stays the same: the menu reads every record.
+        if (const std::string line = std::string(encoded(file).constData()) + ": " + failure->reason;
+            line != read_refusal_ && report_ != nullptr) {
+            std::fprintf(report_, "soramina: 得点記録を読みませんでした: %s\n", line.c_str());
+            std::fflush(report_);
+            read_refusal_ = line;
+        }
         return {};
     }
+    read_refusal_.clear();
     return ini::read(contents, to_qstring(section), to_qstring(key)).value_or(QString()).toStdU16String();
 }
 
@@ -483,7 +502,8 @@ bool QSettingsStore::save_setting(std::u16string_view application, std::u16strin
     // Nothing is made in a folder that the save would refuse, not even a lock.
     if (const QString folder = QFileInfo(file).path(); QFileInfo::exists(folder)) {
         Descriptor checked;
-        if (const std::optional<Failure> failure = open_folder(folder, checked)) {
+        bool shared = false;
+        if (const std::optional<Failure> failure = open_folder(folder, Use::save, checked, shared)) {
             return fail(failure->reason);
         }
     }

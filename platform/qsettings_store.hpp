@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <string>
 
 #include "engine/settings_store.hpp"
 
@@ -26,7 +27,8 @@ public:
     static constexpr int lock_wait_ms = 3000;
 
     // A save that fails says so on report, in one line for a teacher: the file
-    // and the reason.
+    // and the reason. So does a read that refuses the file, once for as long as
+    // the reason stays the same.
     explicit QSettingsStore(std::FILE* report = stderr) : report_(report) {}
 
     std::u16string get_setting(std::u16string_view application, std::u16string_view section,
@@ -42,6 +44,7 @@ public:
 
 private:
     std::FILE* report_;
+    std::string read_refusal_;  // the last refusal of a read reported, if it still holds
 };
 
 }  // namespace soramina

@@ -19,6 +19,9 @@ read -r major minor patch < <(sed -n 's/^project(soramina VERSION \([0-9]*\)\.\(
 
 # Debian installs the JavaScript tools emscripten runs (acorn and others) where only
 # its own Node.js looks; another Node.js on the machine is told the place.
+# The Node.js of the nodejs package, the one em++ itself runs, even when another one
+# comes first on the PATH.
+export PATH=/usr/bin:$PATH
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
 
 flags=(-std=c++20 -O2 -I"$src" -Wall -Wextra -fno-exceptions

@@ -127,6 +127,16 @@
     if (early || (e.detail > 1 && e.target.closest && e.target.closest('button'))) { e.preventDefault(); e.stopImmediatePropagation(); }
   }, true);
 
+  // ---- the focus under a click --------------------------------------------------
+  // A press on what takes no focus (a screen's text, a disabled button, the page around
+  // the window) leaves the focus where it is, as a label or a disabled button leaves it on
+  // the desktop: the focused control, and with it the screen, still hears every key. The
+  // press is stopped as it begins: a disabled button is sent no mousedown to stop.
+  const takesFocus = 'button:enabled, input:enabled, select:enabled, textarea:enabled, label, a[href], summary, [tabindex], [contenteditable]';
+  document.addEventListener('pointerdown', (e) => {
+    if (!(e.target.closest && e.target.closest(takesFocus))) e.preventDefault();
+  }, true);
+
   // ---- splash -----------------------------------------------------------------
   // Its keys, presses and timer are heard from the page's head (the splash shows before
   // this script runs); they close it here once the engine has opened it.

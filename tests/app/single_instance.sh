@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # One program per user, on the real binary under Xvfb with openbox:
-#   single_instance.sh PROGRAM
+#   single_instance.sh PROGRAM STOP_SHIM
+# (STOP_SHIM: tests/app/stop_shim.cpp, to stop a start at a chosen moment.)
 # Each "user" is a runtime folder of its own (XDG_RUNTIME_DIR), which is all
 # that tells two users' programs apart.
 set -uo pipefail
 program=$1
+stop_shim=$2
 
 # A session bus of the test's own, as every desktop session has. Without one the
 # program's toolkit asks dbus-launch to start a bus for the display, which outlives
@@ -35,6 +37,10 @@ check() {  # DESCRIPTION COMMAND...
     return 1
   fi
 }
+
+# The windows' names are Japanese, and xdotool matches a name only in a UTF-8 locale, as
+# every desktop session has; a login with none set (a fresh system's) is the C locale.
+export LC_ALL=C.UTF-8
 
 # The private folder a start falls back to goes under the test's own temporary folder.
 export XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb TMPDIR="$work/tmp"
@@ -176,6 +182,39 @@ check "a start after the kill shows a window" has_window "$next"
 check "a start after the kill keeps running" running "$next"
 second_start "$user"
 check "a second start reaches the program started after the kill" reached_first
+kill -TERM "$next"
+wait "$next" 2>/dev/null
+
+# --- A start killed while it took over a killed program's lock leaves the takeover's
+# own lock file empty (QLockFile's ".rmlock", which Qt honours for 30 s); the next
+# start still takes the lock within the program's own stale time, rather than ask
+# the dead program to come forward.
+user=$(runtime takeover)
+start "$user"; dead=$started
+check "the program to be killed shows a window" has_window "$dead"
+kill -KILL "$dead"
+wait "$dead" 2>/dev/null
+(
+  unset DISPLAY
+  export XDG_RUNTIME_DIR=$user LD_PRELOAD=$stop_shim SORAMINA_STOP_AFTER_CREATING=soramina.lock.rmlock
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  exec "$program"
+) >/dev/null 2>"$work/taking_over.log" &
+taker=$!
+pids+=("$taker")
+for _ in $(seq 200); do grep -q '^stopped$' "$work/taking_over.log" && break; sleep 0.1; done
+check "the start taking the lock over stopped after making the takeover's lock" \
+  grep -q '^stopped$' "$work/taking_over.log"
+kill -KILL "$taker"
+wait "$taker" 2>/dev/null
+check "the killed takeover left its lock file empty" test -e "$user/soramina.lock.rmlock" -a ! -s "$user/soramina.lock.rmlock"
+check "the killed program's lock is still there" test "$(head -n1 "$user/soramina.lock")" = "$dead"
+start "$user"; next=$started
+check "a start after the killed takeover shows a window" has_window "$next"
+check "a start after the killed takeover keeps running" running "$next"
+check "a start after the killed takeover holds the lock" test "$(head -n1 "$user/soramina.lock")" = "$next"
+second_start "$user"
+check "a second start reaches the program started after the killed takeover" reached_first
 kill -TERM "$next"
 wait "$next" 2>/dev/null
 

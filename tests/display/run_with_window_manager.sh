@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
 # run_with_window_manager.sh PROGRAM [ARGS...]
 # Runs PROGRAM on a private Xvfb (a free display number) with openbox as its window
-# manager and the xcb platform, then stops both. The exit status is PROGRAM's.
-# With SORAMINA_DISPLAY_WM=none no window manager is started: PROGRAM stands in for one.
+# manager and the xcb platform, and a session bus of its own, then stops them. The exit
+# status is PROGRAM's. With SORAMINA_DISPLAY_WM=none no window manager is started:
+# PROGRAM stands in for one.
 set -uo pipefail
+
+# A session bus of the run's own, as every desktop session has. Without a bus address
+# libdbus falls back to autolaunching a bus for the display, and that attempt leaves an
+# allocation that LeakSanitizer reports at exit.
+if [ -z "${RUN_WITH_WINDOW_MANAGER_OWN_BUS:-}" ]; then
+  if ! command -v dbus-run-session >/dev/null; then
+    echo "run_with_window_manager: dbus-run-session is not installed (scripts/install-deps test)" >&2
+    exit 2
+  fi
+  RUN_WITH_WINDOW_MANAGER_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -18,9 +30,10 @@ trap stop EXIT
 trap 'exit 130' INT TERM
 
 wm=${SORAMINA_DISPLAY_WM:-openbox}
-for tool in Xvfb $([ "$wm" = none ] || echo openbox); do
+for tool in Xvfb openbox; do
+  [ "$tool" = openbox ] && [ "$wm" = none ] && continue
   if ! command -v "$tool" >/dev/null; then
-    echo "run_with_window_manager: $tool is not installed (scripts/install-deps)" >&2
+    echo "run_with_window_manager: $tool is not installed (scripts/install-deps test)" >&2
     exit 2
   fi
 done

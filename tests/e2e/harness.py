@@ -48,6 +48,12 @@ SCREEN_W, SCREEN_H = 1024, 768
 INI_NAME = "kavora_vexotazu.ini"
 
 
+def _require(tool):
+    """Says which program is missing before starting it, rather than what then fails."""
+    if shutil.which(tool) is None:
+        raise HarnessError(f"{tool} is not installed (scripts/install-deps test installs it)")
+
+
 class HarnessError(AssertionError):
     pass
 
@@ -199,6 +205,7 @@ class Desktop:
 
     def spawn(self, name, argv, env=None, cwd=None):
         """Starts a helper in a session of its own; its output goes to <out_dir>/<name>.log."""
+        _require(argv[0])
         log = open(self.out_dir / f"{name}.log", "ab")
         proc = subprocess.Popen(argv, env=env or self.env, cwd=cwd or self.tmp, stdin=subprocess.DEVNULL,
                                 stdout=log, stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
@@ -282,6 +289,7 @@ class Desktop:
                         XDG_SESSION_TYPE="wayland")
 
     def _start_xvfb(self):
+        _require("Xvfb")
         read_fd, write_fd = os.pipe()
         log = open(self.out_dir / "Xvfb.log", "ab")
         proc = subprocess.Popen(
@@ -300,6 +308,7 @@ class Desktop:
         self.display = ":" + number.decode()
 
     def _start_session_bus(self):
+        _require("dbus-daemon")
         proc = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
             env=self.env, cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -328,6 +337,7 @@ class Desktop:
     # -- tools on the display -----------------------------------------------------------
 
     def run(self, argv, check=True, timeout=20):
+        _require(argv[0])
         done = subprocess.run(argv, env=self.env, cwd=self.tmp, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=timeout)
         if check and done.returncode != 0:

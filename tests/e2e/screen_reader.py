@@ -13,13 +13,16 @@ blocks, and the last things said would show only later, with more speech.
 
 Orca refuses to start while another Orca of the same user runs anywhere on the machine
 (it looks for processes named "orca"), so it runs in a PID namespace of its own, where
-the only Orca is this one; it still talks to the desktop's own display and buses.
+the only Orca is this one; it still talks to the desktop's own display and buses. An
+ordinary user may make a PID namespace only inside a user namespace of their own, which
+maps them to themselves, so the buses still see the same user.
 """
 
 import os
 import re
 import select
 import shutil
+import subprocess
 import threading
 import time
 import tty
@@ -54,11 +57,38 @@ def find_in_order(spoken, expected):
     return at
 
 
+# The ways to a PID namespace of Orca's own, tried in order: in a user namespace (what an
+# ordinary user may make), then without one (what root may make where user namespaces
+# are turned off).
+_PID_NAMESPACES = (
+    ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--mount-proc", "--kill-child"],
+    ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
+)
+
+
+def pid_namespace_command():
+    """The first of _PID_NAMESPACES this machine allows, or HarnessError saying what each one said."""
+    refusals = []
+    for command in _PID_NAMESPACES:
+        try:
+            done = subprocess.run(command + ["true"], stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=20)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            refusals.append(f"{' '.join(command)}: {e}")
+            continue
+        if done.returncode == 0:
+            return command
+        refusals.append(f"{' '.join(command)}: {(done.stderr or done.stdout).strip() or f'status {done.returncode}'}")
+    raise HarnessError("Orca needs a PID namespace of its own and this machine refuses one:\n  "
+                       + "\n  ".join(refusals))
+
+
 class ScreenReader:
     def __init__(self, desk, timeout=60):
         missing = [tool for tool in ("orca", "speech-dispatcher", "unshare") if shutil.which(tool) is None]
         if missing:
             raise HarnessError(f"not installed: {', '.join(missing)} (scripts/install-deps installs them)")
+        namespace = pid_namespace_command()
         self.desk = desk
         self.dir = Path(desk.tmp) / "screen-reader"
         (self.dir / "modules").mkdir(parents=True)
@@ -108,8 +138,8 @@ class ScreenReader:
         tty.setraw(self._slave)
         self._copier = threading.Thread(target=self._copy_log, daemon=True)
         self._copier.start()
-        self.orca = desk.spawn("orca", ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
-                                        "orca", "--debug-file", os.ttyname(self._slave)], env=self.env)
+        self.orca = desk.spawn("orca", namespace + ["orca", "--debug-file", os.ttyname(self._slave)],
+                               env=self.env)
         self.wait_for(0, ["Screen reader on."], timeout)
 
     def _copy_log(self):

@@ -46,8 +46,19 @@ owner_of() {
 }
 # The offline voice and the sound server's client are opened at run time, not linked.
 opened_at_run_time="libflite_cmu_us_slt.so.1 libpulse-simple.so.0"
+# The linker's cache, read by full path: ldconfig lives in /sbin, which is on root's
+# PATH only.
+ldconfig=/sbin/ldconfig
+if ! cache=$("$ldconfig" -p 2>&1) || [ -z "$cache" ]; then
+  echo "FAILED: $ldconfig -p could not list the linker's cache: $cache"
+  exit 1
+fi
 for library in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }') $opened_at_run_time; do
-  path=$(ldconfig -p | awk -v lib="$library" '$1 == lib { print $NF; exit }')
+  path=$(awk -v lib="$library" '$1 == lib { print $NF; exit }' <<<"$cache")
+  if [ -z "$path" ]; then
+    fail "$library is not in the linker's cache ($ldconfig -p): its package is not installed"
+    continue
+  fi
   owner=$(owner_of "$path")
   if [ -z "$owner" ]; then
     fail "no Debian package owns $library ($path)"

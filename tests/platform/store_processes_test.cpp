@@ -977,6 +977,88 @@ TEST_F(OtherUsersTest, RootDoesNotSaveIntoAPupilsFile)
     }
 }
 
+// Reads follow the rules saves follow: records another user planted (a link to a
+// file of theirs, or a file of theirs in a shared folder) are never shown, the read
+// gives nothing and says why on stderr, once however many records the menu reads.
+// A link root made in the same shared folder is read.
+TEST_F(OtherUsersTest, RecordsAnotherUserPlantedAreNotRead)
+{
+    const QByteArray planted_records = "[rec_je]\npr08=\" 99: 99:\"\n[rec_ej]\npr01=\" 99:\"\n";
+    const QString attackers = folder(QStringLiteral("attackers"), 0755, nobody_) + QStringLiteral("/records.ini");
+    ASSERT_TRUE(as_nobody({QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\" >\"$2\""),
+                           QStringLiteral("sh"), QString::fromUtf8(planted_records), attackers}));
+    const QString roots = folder(QStringLiteral("dotfiles"), 0755) + QStringLiteral("/soramina.ini");
+    {
+        QFile file(roots);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("[rec_je]\npr08=\" 70:\"\n"), 21);
+    }
+
+    enum class Made { link_by_nobody, file_by_nobody, link_by_root };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        Made made;
+        std::u16string_view read;  // rec_je/pr08
+        const char* said;          // the reason given, or nothing said when empty
+    };
+    const Case cases[] = {
+        {"another's link in a folder anyone may write", 0777, Made::link_by_nobody, u"", "ほかのユーザーも書き込めます"},
+        {"another's link in a sticky folder", 01777, Made::link_by_nobody, u"", "ほかのユーザーが作ったリンクです"},
+        {"another's file in a sticky folder", 01777, Made::file_by_nobody, u"", "ほかのユーザーのファイルです"},
+        {"root's own link in a sticky folder", 01777, Made::link_by_root, u" 70:", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shared = folder(QStringLiteral("reading%1").arg(++n), c.mode);
+        const QString ini = shared + u'/' + ini_name;
+        switch (c.made) {
+        case Made::link_by_nobody:
+            ASSERT_TRUE(as_nobody({QStringLiteral("ln"), QStringLiteral("-s"), attackers, ini}));
+            break;
+        case Made::file_by_nobody:
+            ASSERT_TRUE(as_nobody({QStringLiteral("cp"), attackers, ini}));
+            break;
+        case Made::link_by_root:
+            ASSERT_TRUE(QFile::link(roots, ini));
+            break;
+        }
+
+        std::FILE* report = std::tmpfile();
+        ASSERT_NE(report, nullptr);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, shared);
+        QSettingsStore store(report);
+        EXPECT_EQ(utf8(store.get_setting(app, u"rec_je", u"pr08")), utf8(c.read));
+        EXPECT_EQ(utf8(store.get_setting(app, u"rec_ej", u"pr01")), "");
+        std::rewind(report);
+        char line[1024];
+        std::string said;
+        while (std::fgets(line, sizeof line, report) != nullptr) {
+            said += line;
+        }
+        std::fclose(report);
+        const std::string expected = *c.said == '\0' ? std::string()
+                                                     : "soramina: 得点記録を読みませんでした: " +
+                                                           QFile::encodeName(ini).toStdString() + ": ";
+        EXPECT_EQ(said.substr(0, expected.size()), expected) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.said == '\0' ? 0 : 1) << said;
+    }
+
+    // Any other reader than root takes only a file of its own, even in its own folder.
+    const QString pupils = folder(QStringLiteral("pupil_reads"), 0755, nobody_);
+    ASSERT_TRUE(QFile::copy(roots, pupils + u'/' + ini_name));
+    auto pupil = start_writer({QStringLiteral("--as-user"), QStringLiteral("nobody"), QStringLiteral("read"), pupils,
+                               QStringLiteral("rec_je"), QStringLiteral("pr08")});
+    ASSERT_TRUE(pupil->waitForFinished(20000));
+    EXPECT_EQ(pupil->readAllStandardOutput().trimmed().toStdString(), "[]");
+    const QString pupil_said = QString::fromUtf8(pupil->readAllStandardError());
+    EXPECT_TRUE(pupil_said.contains(QStringLiteral("得点記録を読みませんでした: ") + pupils) &&
+                pupil_said.contains(QStringLiteral("ほかのユーザーのファイルです")))
+        << pupil_said.toStdString();
+}
+
 // With neither HOME nor XDG_CONFIG_HOME set, Qt puts the file under "/", which a
 // pupil cannot write: the store takes the home folder from the password database.
 // A relative XDG_CONFIG_HOME, which Qt takes relative to the current folder, is

@@ -601,6 +601,97 @@ test('number keys 1 to 9 and 0 answer with the ten choices, wherever the focus i
     assert.equal(await stored(page, 'rec_je', 'pr08'), ' 80:');
   }));
 
+// Each screen's keys after a press on what takes no focus: its text, its caption, the page
+// around the window. The focused control keeps the focus, as on the desktop, and the keys
+// still act: the menu's list keys, Enter and Esc, the answer keys, S and Enter on the
+// answer screen, Tab and Enter on the results. Lesson 8 with the answer screen, along
+// the way a pupil goes.
+test('the keys of every screen still act after a click on its text or around the window', { timeout: JOURNEY_MS }, () =>
+  journey('keys-after-text-click', async (page, context) => {
+    await context.addInitScript(() => {
+      const said = [];
+      window.__said = said;
+      window.__voices = [{ name: 'American', lang: 'en-US' }];
+      Object.defineProperty(window, 'speechSynthesis', { configurable: true, value: {
+        getVoices: () => window.__voices, speak: (u) => said.push(u.text), cancel: () => {}, addEventListener: () => {},
+      } });
+    });
+    await startAtMenu(page, 'click');
+    const rowCount = await page.$$eval('#menu-list li', (lis) => lis.length);
+    const focused = () => page.evaluate(() => document.activeElement.id);
+    const said = () => page.evaluate(() => window.__said.length);
+    let q = null;
+    const right = () => String(rightChoice(8, 'je', q) % 10);
+    const centreOf = (selector) => async () => {
+      const box = await page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2, name: selector };
+    };
+    const tapOn = (selector) => async () => ({ ...(await centreOf(selector)()), tap: true, name: 'a tap on ' + selector });
+    const aroundTheWindow = async () => {
+      const box = await page.$eval('section.window:not([hidden])', (w) => w.getBoundingClientRect().toJSON());
+      assert.ok(box.left > 20, 'the page shows around the window');
+      return { x: box.left - 10, y: box.top + 40, name: 'around the window' };
+    };
+    // [screen, what is clicked (a selector, or a point) or tapped, key, what shows it acted]; a
+    // step may first set up what the pupil did with the mouse before it.
+    const steps = [
+      ['menu', '#screen1 [data-field="subtitle"]', 'ArrowDown', async () => assert.equal(await selectedRow(page), 1)],
+      ['menu', '#menu-caption', 'End', async () => assert.equal(await selectedRow(page), rowCount - 1)],
+      ['menu', aroundTheWindow, 'Home', async () => assert.equal(await selectedRow(page), 0)],
+      ['menu', tapOn('#screen1 [data-field="subtitle"]'), 'PageDown', async () => assert.equal(await selectedRow(page), 10)],
+      ['menu', '#screen1 [data-field="subtitle"]', 'Enter', async () => { q = await question(page); assert.equal(q.number, 1); },
+        async () => { await page.click('#row7'); await page.click('#menu-check1'); }],
+      ['question', '#question-label', right, async () => {
+        await shown(page, 'screen3');
+        assert.equal(await text(page, '#screen3 [data-field="verdict"]'), '正解です！');
+      }],
+      ['answer', '#screen3 [data-field="verdict"]', 's', async () => assert.equal(await said(), 1)],
+      ['answer', '#screen3 [data-field="right"]', 'Enter', async () => { q = await question(page); assert.equal(q.number, 2); }],
+      ['question', aroundTheWindow, right, () => shown(page, 'screen3')],
+      ['answer', aroundTheWindow, 'S', async () => assert.equal(await said(), 2)],
+      ['answer', '#answer-caption', 'Enter', async () => { q = await question(page); assert.equal(q.number, 3); }],
+      // Without an English voice, the speak button is off and takes no focus either.
+      ['question', '#question-label', right, async () => {
+        await shown(page, 'screen3');
+        await page.waitForFunction(() => document.getElementById('answer-speak').disabled, null, { timeout: 15000 });
+      }, () => page.evaluate(() => { window.__voices.length = 0; })],
+      ['answer', centreOf('#answer-speak'), 'Enter', async () => { q = await question(page); assert.equal(q.number, 4); }],
+      ['results', '#screen4 [data-field="scoreLine"]', 'Tab', async () => assert.equal(await focused(), 'results-retry'),
+        async () => {
+          for (let n = 4; n <= 5; n++) {
+            if (n > 4) q = await question(page);
+            await page.click('#choice' + rightChoice(8, 'je', q));
+            await shown(page, 'screen3');
+            await page.click('#answer-next');
+          }
+          await shown(page, 'screen4');
+          assert.equal(await focused(), 'results-menu');
+        }],
+      ['results', '#screen4 [data-field="heading"]', 'Shift+Tab', async () => assert.equal(await focused(), 'results-menu')],
+      ['results', '#screen4 [data-field="verdict"]', 'Enter', () => shown(page, 'screen1')],
+      ['menu', '#screen1 [data-field="subtitle"]', 'Escape', () => shown(page, 'ended')],
+    ];
+    for (const [screen, click, key, acted, before] of steps) {
+      if (before) await before();
+      let where = click;
+      if (typeof click === 'string') await page.click(click);
+      else {
+        const at = await click();
+        where = at.name;
+        if (at.tap) await page.touchscreen.tap(at.x, at.y); else await page.mouse.click(at.x, at.y);
+      }
+      const k = typeof key === 'string' ? key : key();
+      await page.keyboard.press(k);
+      try {
+        await acted();
+      } catch (e) {
+        e.message = `${screen}: ${k} after a click on ${where}: ${e.message}`;
+        throw e;
+      }
+    }
+    assert.equal(await stored(page, 'rec_je', 'pr08'), '100:');
+  }));
+
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
 // "a", which is said as "uh"; stops on that word's answer screen.
 async function answerUpToTheArticle(page) {

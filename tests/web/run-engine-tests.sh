@@ -8,6 +8,9 @@ src=$(cd "$1" && pwd)
 work=$2
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+# The Node.js of the nodejs package, the one em++ itself runs, even when another one
+# comes first on the PATH.
+export PATH=/usr/bin:$PATH
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs:/usr/lib/nodejs
 gtest=/usr/src/googletest/googletest
 
