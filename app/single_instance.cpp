@@ -366,25 +366,19 @@ bool SingleInstance::ask_first_to_front(int wait_ms)
 
 void bring_windows_to_front()
 {
+    // A closed screen may still be on the display for a moment, under the window that
+    // replaced it; it takes no input (it is disabled), and it is left where it is.
     QWidgetList visible;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible()) {
+        if (window->isVisible() && window->isEnabled()) {
             visible << window;
         }
-    }
-    // The modal splash, else the window that had the keyboard, else the newest: the
-    // one the pupil was using. A closed splash may still be on the display for a
-    // moment, under the drill window that replaced it; Qt lists it as modal until it
-    // hides, but it is modal no longer, and it is left where it is.
-    QWidget* modal = QApplication::activeModalWidget();
-    QWidget* closing = modal != nullptr && !modal->isModal() ? modal : nullptr;
-    if (closing != nullptr) {
-        visible.removeAll(closing);
     }
     if (visible.isEmpty()) {
         return;
     }
-    QWidget* front = modal != closing && visible.contains(modal) ? modal : QApplication::activeWindow();
+    // The window that had the keyboard (the one the pupil was using), else one shown.
+    QWidget* front = QApplication::activeWindow();
     if (front == nullptr || !visible.contains(front)) {
         front = visible.constLast();
     }

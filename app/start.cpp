@@ -10,7 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/program.hpp"
 #include "app/single_instance.hpp"
-#include "screens/x11_hints.hpp"
+#include "screens/x11/window_hints.hpp"
 
 namespace soramina {
 

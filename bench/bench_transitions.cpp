@@ -21,7 +21,7 @@
 
 #include "bench_support.hpp"
 #include "screens/geometry.hpp"
-#include "screens/x11_hints.hpp"
+#include "screens/x11/window_hints.hpp"
 
 namespace soramina::bench {
 namespace {

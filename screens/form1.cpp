@@ -4,7 +4,6 @@
 
 #include "engine/judging.hpp"
 #include "engine/screen_views.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
@@ -26,7 +25,7 @@ int choice_for_key(const QKeyEvent& event)
 
 }  // namespace
 
-Form1::Form1(Drill& drill, QtScreenHost& host)
+Form1::Form1(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host)
 {
     set_client_size(6270, 6225, true);

@@ -10,7 +10,7 @@ namespace soramina {
 // The question screen: the prompt, ten choice buttons and "中止". Lives for one question.
 class Form1 final : public ScreenWindow {
 public:
-    Form1(Drill& drill, QtScreenHost& host);
+    Form1(Drill& drill, ScreenServices& host);
 
     void form_load() override;
     const ChoiceRecord& choices() const { return choices_; }

@@ -7,11 +7,10 @@
 #include "content/pronunciation.hpp"
 #include "engine/screen_views.hpp"
 #include "engine/speaker.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 
-Form3::Form3(Drill& drill, QtScreenHost& host)
+Form3::Form3(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host)
 {
     set_client_size(6090, 4035, false);

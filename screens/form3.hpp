@@ -11,7 +11,7 @@ namespace soramina {
 // answer and a coloured verdict; "次へ" moves on. "発音を聞く" says the English word.
 class Form3 final : public ScreenWindow {
 public:
-    Form3(Drill& drill, QtScreenHost& host);
+    Form3(Drill& drill, ScreenServices& host);
 
     void form_load() override;
     void form_unload() override;

@@ -4,11 +4,10 @@
 #include <QEvent>
 
 #include "engine/screen_views.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 
-frmSeiseki::frmSeiseki(Drill& drill, QtScreenHost& host)
+frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host)
 {
     set_client_size(10455, 8505, false);

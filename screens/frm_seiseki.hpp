@@ -11,7 +11,7 @@ namespace soramina {
 // menu, a full retry or a review of the wrong answers.
 class frmSeiseki final : public ScreenWindow {
 public:
-    frmSeiseki(Drill& drill, QtScreenHost& host);
+    frmSeiseki(Drill& drill, ScreenServices& host);
 
     void form_load() override;
     void form_unload() override;

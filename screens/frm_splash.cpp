@@ -6,7 +6,6 @@
 #include "engine/screen_views.hpp"
 #include "engine/text.hpp"
 #include "engine/version.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
@@ -19,7 +18,7 @@ void fit_to_text(QLabel* label)
 
 }  // namespace
 
-frmSplash::frmSplash(Drill& drill, QtScreenHost& host)
+frmSplash::frmSplash(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host, Qt::Window | Qt::FramelessWindowHint)
 {
     set_client_size(7380, 4245, true);

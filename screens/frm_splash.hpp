@@ -12,7 +12,7 @@ namespace soramina {
 // a character, or by itself after six seconds.
 class frmSplash final : public ScreenWindow {
 public:
-    frmSplash(Drill& drill, QtScreenHost& host);
+    frmSplash(Drill& drill, ScreenServices& host);
 
     void form_load() override;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 namespace soramina {
@@ -77,6 +79,12 @@ QPoint centred_frame_position(const QSize& frame_size, const QRect& available)
     const int x = available.left() + (available.width() - frame_size.width()) / 2;
     const int y = available.top() + (available.height() - frame_size.height()) / 2;
     return {std::max(x, available.left()), std::max(y, available.top())};
+}
+
+QRect available_area()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 QFont screen_font(FontFace face, double points, bool bold)

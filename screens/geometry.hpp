@@ -30,6 +30,9 @@ QRect grown_to_fit(const QRect& given, const QSize& needed, const QRect& bounds)
 // title bar and top-left corner on it, so the pupil can still reach and move it.
 QPoint centred_frame_position(const QSize& frame_size, const QRect& available);
 
+// The primary screen's available area (without panels).
+QRect available_area();
+
 enum class FontFace { gothic, pgothic };  // fixed pitch, proportional
 
 // The fonts the screens name; each is drawn with the first installed of itself and its stand-ins.

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 
 #include "engine/screen_views.hpp"
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 namespace {
@@ -18,7 +17,7 @@ constexpr int list_row_height = 17;
 
 }  // namespace
 
-Menu2::Menu2(Drill& drill, QtScreenHost& host)
+Menu2::Menu2(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host),
       memory_(host.menu_memory())
 {

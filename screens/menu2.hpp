@@ -15,7 +15,7 @@ struct MenuMemory;
 // checking; "選択" starts a drill, "終了" (or Esc in the list) ends the program.
 class Menu2 final : public ScreenWindow {
 public:
-    Menu2(Drill& drill, QtScreenHost& host);
+    Menu2(Drill& drill, ScreenServices& host);
 
     void form_load() override;
 

@@ -4,20 +4,13 @@
 #include <QEvent>
 #include <QPalette>
 
-#include "screens/qt_screen_host.hpp"
 
 namespace soramina {
 
 // A page is made without a parent: it loads (sets its texts and its focus) off the
 // display, and the host puts it into the drill window when it becomes the current page.
-ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host)
-    : QWidget(nullptr, Qt::Widget), drill_(drill), state_(drill.state()), host_(host), page_(true)
-{
-    setAttribute(Qt::WA_DeleteOnClose, false);
-}
-
-ScreenWindow::ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags)
-    : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host), page_(false)
+ScreenWindow::ScreenWindow(Drill& drill, ScreenServices& host, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags), drill_(drill), state_(drill.state()), host_(host), page_(!flags.testFlag(Qt::Window))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -110,48 +103,6 @@ void ScreenWindow::set_spoken_summary(const QString& summary)
 {
     setAccessibleDescription(summary);
     host_.spoken_text_changed(this);
-}
-
-DrillWindow::DrillWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setObjectName(QStringLiteral("DrillWindow"));
-}
-
-void DrillWindow::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-}
-
-// A sizable page follows the border the pupil drags; its controls stay where they are.
-void DrillWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (page_ != nullptr && page_->sizable() && page_->size() != size()) {
-        page_->resize(size());
-    }
-}
-
-QString without_layout_spaces(const QString& caption)
-{
-    QString spoken = caption;
-    spoken.remove(QLatin1Char(' '));
-    spoken.remove(QChar(0x3000));
-    return spoken;
-}
-
-QString spoken_lesson_title(const QString& title)
-{
-    QString spoken = title;
-    spoken.replace(QChar(0x30FB), QLatin1Char(' '));  // the bullet ・
-    spoken.replace(QChar(0x25A0), QLatin1Char(' '));  // the main lessons' mark ■
-    spoken.replace(QChar(0x3000), QLatin1Char(' '));
-    spoken = spoken.simplified();
-    const qsizetype dot = spoken.indexOf(QLatin1Char('.'));
-    if (dot > 0) {
-        spoken = (spoken.left(dot) + QLatin1Char(' ') + spoken.mid(dot + 1)).simplified();
-    }
-    return spoken;
 }
 
 void set_text_colour(QWidget* widget, const QColor& colour)

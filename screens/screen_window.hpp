@@ -7,10 +7,9 @@
 #include "engine/drill.hpp"
 #include "engine/screen_host.hpp"
 #include "screens/geometry.hpp"
+#include "screens/screen_services.hpp"
 
 namespace soramina {
-
-class QtScreenHost;
 
 // A screen. The menu, question, answer and results screens are pages of the one drill
 // window (DrillWindow); the splash is a window of its own. The host creates a screen
@@ -21,10 +20,8 @@ class QtScreenHost;
 // own click handler safe.
 class ScreenWindow : public QWidget {
 public:
-    // A page of the drill window.
-    ScreenWindow(Drill& drill, QtScreenHost& host);
-    // A window of its own.
-    ScreenWindow(Drill& drill, QtScreenHost& host, Qt::WindowFlags flags);
+    // A page of the drill window; with Qt::Window among the flags, a window of its own.
+    explicit ScreenWindow(Drill& drill, ScreenServices& host, Qt::WindowFlags flags = Qt::Widget);
 
     virtual void form_load() = 0;
     virtual void form_unload() {}
@@ -67,7 +64,7 @@ protected:
 
     Drill& drill_;
     DrillState& state_;
-    QtScreenHost& host_;
+    ScreenServices& host_;
 
 private:
     bool page_;
@@ -77,13 +74,6 @@ private:
     ScreenKind kind_ = ScreenKind::frmSplash;
 };
 
-// A caption as a screen reader should say it: spaces that only spread it out on
-// screen would make it spell the caption letter by letter.
-QString without_layout_spaces(const QString& caption);
-
-// A lesson title as a screen reader should say it: "・ 3.■Lesson1" is "3 Lesson1".
-QString spoken_lesson_title(const QString& title);
-
 // Text colours of the verdict labels.
 void set_text_colour(QWidget* widget, const QColor& colour);
 QColor verdict_colour(VerdictColour colour);
@@ -92,33 +82,5 @@ inline QString qstr(std::u16string_view text)
 {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
-
-}  // namespace soramina
-
-namespace soramina {
-
-// The one top-level window that shows the drill's pages, one at a time. It stays on
-// the display from the menu's first showing to the end: compositors animate, place and
-// focus every new top-level window by their own rules, and a page change is none.
-class DrillWindow final : public QWidget {
-public:
-    DrillWindow();
-
-    ScreenWindow* page() const { return page_; }
-    void set_page(ScreenWindow* page) { page_ = page; }
-
-    // While true, a screen reader is told the window is not active: the page change is
-    // announced as the window being left and entered again, as a new window would be.
-    bool announcing_change() const { return announcing_change_; }
-    void set_announcing_change(bool on) { announcing_change_ = on; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    ScreenWindow* page_ = nullptr;
-    bool announcing_change_ = false;
-};
 
 }  // namespace soramina

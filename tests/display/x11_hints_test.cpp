@@ -19,7 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "screens/x11_hints.hpp"
+#include "screens/x11/window_hints.hpp"
 #include "x_map_watcher.hpp"
 
 namespace soramina::display {

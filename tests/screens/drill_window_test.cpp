@@ -4,7 +4,7 @@
 
 #include "screen_test_support.hpp"
 #include "screens/geometry.hpp"
-#include "screens/x11_hints.hpp"
+#include "screens/x11/window_hints.hpp"
 
 namespace soramina::testing {
 namespace {

@@ -18,6 +18,7 @@
 #include "engine/score.hpp"
 #include "engine/text.hpp"
 #include "screen_test_support.hpp"
+#include "screens/drill_window.hpp"
 #include "support/recording_host.hpp"
 
 namespace soramina::testing {
