@@ -44,11 +44,26 @@ struct QtOption {
     bool value_after_equals = false;  // "-style=fusion" as well as "-style fusion"
 };
 constexpr QtOption qt_options[] = {
-    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true},        {"plugin", true},
-    {"qwindowgeometry", true}, {"geometry", true},         {"qwindowtitle", true},         {"title", true},
-    {"qwindowicon", true},   {"icon", true},               {"style", true, true},          {"stylesheet", true, true},
-    {"session", true},       {"display", true},            {"name", true},                 {"visual", true},
-    {"qmljsdebugger", true, true}, {"reverse", false},     {"widgetcount", false},         {"nograb", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"visual", true},
+    {"qmljsdebugger", true, true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
     {"dograb", false},
 };
 
@@ -122,8 +137,8 @@ CommandLine handle_command_line(int argc, char** argv, std::FILE* out, std::FILE
                                   QStringLiteral("この使い方を表示して終了します"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("名前とバージョンを表示して終了します"));
-    const QCommandLineOption check(QStringLiteral("check"),
-                                   QStringLiteral("単語帳のファイルを調べて、使えるかどうかと問題のある行を表示します"));
+    const QCommandLineOption check(
+        QStringLiteral("check"), QStringLiteral("単語帳のファイルを調べて、使えるかどうかと問題のある行を表示します"));
     QCommandLineParser parser;
     // "-platform" is one option, as Qt reads it, not "-p -l -a ...".
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -1,8 +1,8 @@
 #include "app/program.hpp"
 
-#include <future>
 #include <QMessageBox>
 #include <QTimer>
+#include <future>
 
 #include <algorithm>
 #include <cstdio>

@@ -16,8 +16,8 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QWidget>
@@ -313,7 +313,8 @@ bool SingleInstance::ask_first_to_front(int wait_ms)
     for (;;) {
         connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (connection < 0) {
-            failure_ = QStringLiteral("すでに起動しているソラミナに連絡できません：ソケットを作れません（%1）").arg(system_error(errno));
+            failure_ = QStringLiteral("すでに起動しているソラミナに連絡できません：ソケットを作れません（%1）")
+                           .arg(system_error(errno));
             return false;
         }
         if (::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {

@@ -73,8 +73,8 @@ private:
     bool try_folder(const QString& folder, QString& why, const QString& way_in = {});
 
     QString folder_;
-    QString socket_path_;  // as a teacher reads it
-    QString socket_name_;  // as the program reaches it
+    QString socket_path_;     // as a teacher reads it
+    QString socket_name_;     // as the program reaches it
     int folder_handle_ = -1;  // the private folder, held open while in use
     std::unique_ptr<QLockFile> lock_;
     bool first_ = false;

@@ -10,8 +10,9 @@
 
 int main(int argc, char* argv[])
 {
-    soramina::bench::ExitAfterFirstPaint exit_after_paint(
-        [](QObject* watched) { return dynamic_cast<soramina::frmSplash*>(watched) != nullptr; });
+    soramina::bench::ExitAfterFirstPaint exit_after_paint([](QObject* watched) {
+        return dynamic_cast<soramina::frmSplash*>(watched) != nullptr;
+    });
     return soramina::run_soramina(argc, argv, [&exit_after_paint](QApplication& app) {
         app.installEventFilter(&exit_after_paint);
     });

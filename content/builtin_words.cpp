@@ -17,6 +17,9 @@
 namespace soramina {
 namespace {
 
+// One word a line, as the textbook lists them.
+// clang-format off
+
 // Let's Start (1)
 constexpr WordEntry lesson01[] = {
     {u"かばん", u"bag", u"バッグ"},
@@ -295,6 +298,8 @@ constexpr std::array<std::span<const WordEntry>, builtin_lesson_count> lessons =
     lesson01, lesson02, lesson03, lesson04, lesson05, lesson06, lesson07, lesson08,
     lesson09, lesson10, lesson11, lesson12, lesson13, lesson14, lesson15, lesson16,
 };
+
+// clang-format on
 
 }  // namespace
 

@@ -6,8 +6,7 @@
 
 namespace soramina {
 
-Drill::Drill(ScreenHost& host, SettingsStore& store, RandomSource& random)
-    : host_(host), store_(store), random_(random)
+Drill::Drill(ScreenHost& host, SettingsStore& store, RandomSource& random) : host_(host), store_(store), random_(random)
 {
 }
 
@@ -28,8 +27,8 @@ void Drill::offer_books(std::vector<WordBook> books, std::optional<std::size_t> 
     if (opened && *opened < books_.size()) {
         chosen_ = *opened + 1;
     } else {
-        const std::u16string remembered =
-            store_.get_setting(chosen_volume_application(), chosen_volume_section, chosen_volume_key);
+        const std::u16string remembered = store_.get_setting(chosen_volume_application(), chosen_volume_section,
+                                                             chosen_volume_key);
         for (std::size_t i = 0; i < books_.size(); ++i) {
             if (!remembered.empty() && books_[i].catalogue.product_info.edition_code == remembered) {
                 chosen_ = i + 1;
@@ -199,16 +198,16 @@ void Drill::after_answer()
 void Drill::append_log_je()
 {
     const std::size_t i = static_cast<std::size_t>(state_.question_no - 1);
-    state_.result_log += result_line_je(state_.question_no, state_.words.prompt_list[i],
-                                        state_.words.answer_list[i], state_.chosen_answer, state_.last_mark);
+    state_.result_log += result_line_je(state_.question_no, state_.words.prompt_list[i], state_.words.answer_list[i],
+                                        state_.chosen_answer, state_.last_mark);
     set_mark();
 }
 
 void Drill::append_log_ej()
 {
     const std::size_t i = static_cast<std::size_t>(state_.question_no - 1);
-    state_.result_log += result_line_ej(state_.question_no, state_.words.prompt_list[i],
-                                        state_.words.answer_list[i], state_.chosen_answer, state_.last_mark);
+    state_.result_log += result_line_ej(state_.question_no, state_.words.prompt_list[i], state_.words.answer_list[i],
+                                        state_.chosen_answer, state_.last_mark);
     set_mark();
 }
 

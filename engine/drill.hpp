@@ -54,7 +54,8 @@ inline constexpr std::u16string_view score_not_saved_text = u"点数を保存で
 
 // Told on the first menu, before any lesson, where the store cannot keep anything
 // at all (a browser that refuses its storage).
-inline constexpr std::u16string_view store_unavailable_text = u"このブラウザーでは点数を保存できません。先生に知らせてください。";
+inline constexpr std::u16string_view store_unavailable_text =
+    u"このブラウザーでは点数を保存できません。先生に知らせてください。";
 
 // The drill engine: owns the state, opens and closes screens through the host,
 // keeps scores in the store. Screens call its operations from their handlers and

@@ -41,9 +41,8 @@ bool is_right_answer(std::u16string_view chosen_answer, std::u16string_view righ
     return trim_ascii_spaces(chosen_answer) == right_answer;
 }
 
-std::u16string result_line_je(std::int16_t question_no, std::u16string_view prompt,
-                              std::u16string_view right_answer, std::u16string_view chosen_answer,
-                              std::u16string_view mark)
+std::u16string result_line_je(std::int16_t question_no, std::u16string_view prompt, std::u16string_view right_answer,
+                              std::u16string_view chosen_answer, std::u16string_view mark)
 {
     std::u16string line = number_field(question_no);
     line += japanese_field(prompt, 17, 16);
@@ -56,9 +55,8 @@ std::u16string result_line_je(std::int16_t question_no, std::u16string_view prom
     return line;
 }
 
-std::u16string result_line_ej(std::int16_t question_no, std::u16string_view prompt,
-                              std::u16string_view right_answer, std::u16string_view chosen_answer,
-                              std::u16string_view mark)
+std::u16string result_line_ej(std::int16_t question_no, std::u16string_view prompt, std::u16string_view right_answer,
+                              std::u16string_view chosen_answer, std::u16string_view mark)
 {
     std::u16string line = number_field(question_no);
     line += english_field(prompt, 16);

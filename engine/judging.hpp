@@ -16,12 +16,10 @@ bool is_right_answer(std::u16string_view chosen_answer, std::u16string_view righ
 // One line of the results log, CR LF included. je: the prompt is Japanese and the
 // answers English; ej: the other way round. The Japanese side is converted to full
 // width and filled with U+3000, the English side filled with ASCII spaces.
-std::u16string result_line_je(std::int16_t question_no, std::u16string_view prompt,
-                              std::u16string_view right_answer, std::u16string_view chosen_answer,
-                              std::u16string_view mark);
-std::u16string result_line_ej(std::int16_t question_no, std::u16string_view prompt,
-                              std::u16string_view right_answer, std::u16string_view chosen_answer,
-                              std::u16string_view mark);
+std::u16string result_line_je(std::int16_t question_no, std::u16string_view prompt, std::u16string_view right_answer,
+                              std::u16string_view chosen_answer, std::u16string_view mark);
+std::u16string result_line_ej(std::int16_t question_no, std::u16string_view prompt, std::u16string_view right_answer,
+                              std::u16string_view chosen_answer, std::u16string_view mark);
 
 // marks with position question_no (1-based) set to mark; appended when marks is shorter.
 std::u16string with_mark(std::u16string_view marks, std::int16_t question_no, std::u16string_view mark);

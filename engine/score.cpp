@@ -69,8 +69,8 @@ std::u16string settings_key(std::int16_t lesson_no)
     return u"pr" + digits;
 }
 
-bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no,
-                std::u16string_view suffix, std::int16_t score)
+bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no, std::u16string_view suffix,
+                std::int16_t score)
 {
     const std::u16string application = settings_application(info);
     const std::u16string section = settings_section(suffix);

@@ -15,7 +15,10 @@ inline constexpr std::int16_t pass_mark = 80;
 // Percent of right answers, rounded half to even; 0 when nothing was answered.
 std::int16_t compute_score(std::int16_t correct_count, std::int16_t wrong_count);
 
-constexpr bool passes(std::int16_t score) { return score >= pass_mark; }
+constexpr bool passes(std::int16_t score)
+{
+    return score >= pass_mark;
+}
 
 // Only a first run or full retry (not a review) that reached its end is stored.
 constexpr bool score_qualifies(std::int16_t drill_mode, std::int16_t run_complete)
@@ -28,13 +31,13 @@ std::u16string direction_suffix(std::int16_t direction);
 
 // Store address of one history record.
 std::u16string settings_application(const ProductInfo& info);  // "kavora_" + product + edition
-std::u16string settings_section(std::u16string_view suffix);     // "rec_je" / "rec_ej"
-std::u16string settings_key(std::int16_t lesson_no);              // "pr01" .. "pr16"
+std::u16string settings_section(std::u16string_view suffix);   // "rec_je" / "rec_ej"
+std::u16string settings_key(std::int16_t lesson_no);           // "pr01" .. "pr16"
 
 // Prepends the score's 4-character entry to the lesson's record, keeping the
 // first 20 characters. False when the store could not save it.
-bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no,
-                std::u16string_view suffix, std::int16_t score);
+bool save_score(SettingsStore& store, const ProductInfo& info, std::int16_t lesson_no, std::u16string_view suffix,
+                std::int16_t score);
 
 // A record this program could have written: one to five entries, newest first, each a
 // score from 0 to 100 right-aligned in three characters with ASCII spaces, then ":".

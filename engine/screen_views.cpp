@@ -13,8 +13,8 @@ namespace {
 bool is_space(char16_t c)
 {
     return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u0085' || c == u'\u00A0' || c == u'\u1680' ||
-           (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' || c == u'\u2029' || c == u'\u202F' ||
-           c == u'\u205F' || c == u'\u3000';
+           (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' || c == u'\u2029' || c == u'\u202F' || c == u'\u205F' ||
+           c == u'\u3000';
 }
 
 // Without white space at either end, each run of it inside made one space.
@@ -75,12 +75,14 @@ std::u16string splash_data_version_text(std::u16string_view data_version)
 std::u16string menu_summary(std::u16string_view subtitle)
 {
     constexpr std::u16string_view scores_order = u"得点は新しい順";
-    return subtitle.empty() ? std::u16string(scores_order) : std::u16string(subtitle) + u" " + std::u16string(scores_order);
+    return subtitle.empty() ? std::u16string(scores_order)
+                            : std::u16string(subtitle) + u" " + std::u16string(scores_order);
 }
 
 std::u16string lesson_list_name(std::u16string_view book_title)
 {
-    return book_title.empty() ? std::u16string(u"レッスン一覧") : u"単語帳「" + std::u16string(book_title) + u"」のレッスン一覧";
+    return book_title.empty() ? std::u16string(u"レッスン一覧")
+                              : u"単語帳「" + std::u16string(book_title) + u"」のレッスン一覧";
 }
 
 std::u16string spoken_lesson_title(std::u16string_view title)
@@ -102,8 +104,8 @@ std::u16string spoken_lesson_title(std::u16string_view title)
 std::u16string spoken_list_line(std::u16string_view drawn)
 {
     const std::size_t split = drawn.find(list_arrow);
-    const std::u16string_view record =
-        split == std::u16string_view::npos ? std::u16string_view{} : drawn.substr(split + list_arrow.size());
+    const std::u16string_view record = split == std::u16string_view::npos ? std::u16string_view{}
+                                                                          : drawn.substr(split + list_arrow.size());
     std::u16string scores;
     std::size_t start = 0;
     while (start <= record.size()) {
@@ -128,7 +130,8 @@ std::u16string answer_summary(const AnswerView& view)
     if (!view.reading.empty()) {
         summary += u" 読み：" + view.reading;
     }
-    return summary + u" あなたの答え：" + (view.chosen_answer.empty() ? std::u16string(blank_spoken) : view.chosen_answer);
+    return summary + u" あなたの答え：" +
+           (view.chosen_answer.empty() ? std::u16string(blank_spoken) : view.chosen_answer);
 }
 
 std::u16string speak_hint(std::u16string_view unavailable_reason)

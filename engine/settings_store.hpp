@@ -17,8 +17,8 @@ public:
     // Stores value, replacing any earlier one, and tells whether it did. A write that
     // fails loses only this value: the store keeps what it held before and the
     // program goes on.
-    virtual bool save_setting(std::u16string_view application, std::u16string_view section,
-                              std::u16string_view key, std::u16string_view value) = 0;
+    virtual bool save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
+                              std::u16string_view value) = 0;
 };
 
 }  // namespace soramina

@@ -19,8 +19,7 @@ struct ProgramVersion {
     std::int16_t minor;
     std::int16_t revision;
 };
-inline constexpr ProgramVersion program_version{SORAMINA_VERSION_MAJOR, SORAMINA_VERSION_MINOR,
-                                                SORAMINA_VERSION_PATCH};
+inline constexpr ProgramVersion program_version{SORAMINA_VERSION_MAJOR, SORAMINA_VERSION_MINOR, SORAMINA_VERSION_PATCH};
 
 // "1.0.11", as --version prints it.
 inline std::u16string version_number()
@@ -30,6 +29,9 @@ inline std::u16string version_number()
 }
 
 // "Ver.1.0.11", as the splash shows it.
-inline std::u16string splash_version_text() { return u"Ver." + version_number(); }
+inline std::u16string splash_version_text()
+{
+    return u"Ver." + version_number();
+}
 
 }  // namespace soramina

@@ -110,7 +110,8 @@ pa_simple* open_stream(const SoundLibrary& sound, int rate)
     const pa_sample_spec format = sample_spec(rate);
     const pa_buffer_attr attr = buffer_attr(rate);
     int error = 0;
-    return sound.pa_simple_new(nullptr, client_name, PA_STREAM_PLAYBACK, nullptr, "word", &format, nullptr, &attr, &error);
+    return sound.pa_simple_new(nullptr, client_name, PA_STREAM_PLAYBACK, nullptr, "word", &format, nullptr, &attr,
+                               &error);
 }
 
 std::string ascii(std::u16string_view text)
@@ -255,10 +256,11 @@ void FliteSpeaker::play(const std::u16string& text)
         // Wait for the word to be heard, or for "次へ" or the next word to cut it off.
         // The latency covers everything written and not yet heard: the whole word.
         const pa_usec_t latency = sound.pa_simple_get_latency(stream, &error);
-        const auto length = std::chrono::milliseconds(1000 * static_cast<long long>(wave.samples.size()) /
-                                                      wave.sample_rate);
+        const auto length =
+            std::chrono::milliseconds(1000 * static_cast<long long>(wave.samples.size()) / wave.sample_rate);
         const auto wait = latency == static_cast<pa_usec_t>(-1)
-                              ? std::chrono::duration_cast<std::chrono::microseconds>(length) + std::chrono::milliseconds(300)
+                              ? std::chrono::duration_cast<std::chrono::microseconds>(length) +
+                                    std::chrono::milliseconds(300)
                               : std::chrono::microseconds(latency) + std::chrono::milliseconds(50);
         std::unique_lock lock(mutex_);
         cut = wake_.wait_for(lock, wait, [this] { return quit_ || cut_; });

@@ -15,8 +15,14 @@ namespace {
 // end the line); ";" starts a comment when it opens a line, and outside quotes
 // it ends the line it is in. Lines are split before their sections are known.
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_line_end(char c)
+{
+    return c == '\n' || c == '\r';
+}
 
 struct Line {
     qsizetype begin = 0;
@@ -194,7 +200,10 @@ QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
             case 'r': text += u'\r'; break;
             case 't': text += u'\t'; break;
             case 'v': text += u'\v'; break;
-            case '"': case '?': case '\'': case '\\': text += QChar::fromLatin1(e); break;
+            case '"':
+            case '?':
+            case '\'':
+            case '\\': text += QChar::fromLatin1(e); break;
             case 'x':
                 if (i < to && hex_value(d[i]) >= 0) {
                     numeric_escape(16, 0);
@@ -326,7 +335,10 @@ std::map<QString, QString> values_of(const QByteArray& d, const Parsed& parsed)
 
 // --- Writing, as QSettings writes ---------------------------------------------
 
-void append_utf8(QByteArray& out, const QString& text) { out += text.toUtf8(); }
+void append_utf8(QByteArray& out, const QString& text)
+{
+    out += text.toUtf8();
+}
 
 QByteArray encode_name(const QString& name)
 {
@@ -403,7 +415,10 @@ QByteArray encode_value(const QString& value)
         }
         escape_next_if_hex_digit = false;
         switch (c) {
-        case u'\0': out += "\\0"; escape_next_if_hex_digit = true; break;
+        case u'\0':
+            out += "\\0";
+            escape_next_if_hex_digit = true;
+            break;
         case u'\a': out += "\\a"; break;
         case u'\b': out += "\\b"; break;
         case u'\f': out += "\\f"; break;
@@ -434,7 +449,10 @@ QByteArray encode_value(const QString& value)
     return out;
 }
 
-std::map<QString, QString> read_all(const QByteArray& file) { return values_of(file, parse(file)); }
+std::map<QString, QString> read_all(const QByteArray& file)
+{
+    return values_of(file, parse(file));
+}
 
 std::optional<QString> read(const QByteArray& file, const QString& section, const QString& key)
 {

@@ -36,7 +36,10 @@ QString to_qstring(std::u16string_view text)
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
-QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
 
 // What tells one holding of a lock file from the next: every holder creates
 // the file afresh. All zero while there is no file.
@@ -92,13 +95,15 @@ bool lock_unless_stuck(QLockFile& lock)
     }
 }
 
-
 // Why a save failed, for the line a teacher reads.
 struct Failure {
     std::string reason;
 };
 
-Failure system_failure(int error) { return {std::strerror(error)}; }
+Failure system_failure(int error)
+{
+    return {std::strerror(error)};
+}
 
 // Reads a whole file through its descriptor; false with errno set when it cannot.
 bool read_all(int fd, QByteArray& bytes)
@@ -165,7 +170,10 @@ std::optional<Failure> make_folders(const QString& folder)
     return std::nullopt;
 }
 
-qint64 milliseconds(const timespec& time) { return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000; }
+qint64 milliseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
 
 class Descriptor {
 public:
@@ -234,8 +242,8 @@ std::optional<Failure> open_folder(const QString& folder, Use use, Descriptor& o
     if (status.st_uid != ::geteuid() && status.st_uid != 0 && !reading_as_root) {
         return Failure{"フォルダ " + std::string(encoded(folder).constData()) + " がほかのユーザーのものです"};
     }
-    const bool others_write =
-        (status.st_mode & S_IWOTH) != 0 || ((status.st_mode & S_IWGRP) != 0 && !private_group(status.st_gid));
+    const bool others_write = (status.st_mode & S_IWOTH) != 0 ||
+                              ((status.st_mode & S_IWGRP) != 0 && !private_group(status.st_gid));
     if (others_write && (status.st_mode & S_ISVTX) == 0) {
         return Failure{"フォルダ " + std::string(encoded(folder).constData()) + " にはほかのユーザーも書き込めます"};
     }
@@ -350,7 +358,8 @@ std::optional<Failure> replace_file(int folder, const QByteArray& name, const QB
     }
     if (old != nullptr && milliseconds(written.st_mtim) <= milliseconds(old->st_mtim)) {
         const qint64 later = milliseconds(old->st_mtim) + 1;
-        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {static_cast<time_t>(later / 1000), static_cast<long>(later % 1000) * 1000000}};
         if (::futimens(out.get(), times) != 0) {
             return give_up(errno);
         }
@@ -436,11 +445,11 @@ QString QSettingsStore::file_name(std::u16string_view application)
     // say; Qt takes it relative to the current folder.
     const QString config_home = qEnvironmentVariable("XDG_CONFIG_HOME");
     const bool relative_config_home = !config_home.isEmpty() && !QDir::isAbsolutePath(config_home);
-    const bool from_relative =
-        relative_config_home && QDir::cleanPath(folder) == QDir::cleanPath(QDir::current().absoluteFilePath(config_home));
+    const bool from_relative = relative_config_home &&
+                               QDir::cleanPath(folder) ==
+                                   QDir::cleanPath(QDir::current().absoluteFilePath(config_home));
     // Without HOME Qt takes "/" for the home folder, which a pupil cannot write.
-    const bool without_home = qEnvironmentVariableIsEmpty("HOME") &&
-                              (config_home.isEmpty() || relative_config_home) &&
+    const bool without_home = qEnvironmentVariableIsEmpty("HOME") && (config_home.isEmpty() || relative_config_home) &&
                               QDir::cleanPath(folder) == QStringLiteral("/.config");
     if (!from_relative && !without_home) {
         return name;
@@ -486,8 +495,8 @@ std::u16string QSettingsStore::get_setting(std::u16string_view application, std:
     return ini::read(contents, to_qstring(section), to_qstring(key)).value_or(QString()).toStdU16String();
 }
 
-bool QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section,
-                                  std::u16string_view key, std::u16string_view value)
+bool QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
+                                  std::u16string_view value)
 {
     const QString file = file_name(application);
     const auto fail = [&](const std::string& reason) {
@@ -537,7 +546,8 @@ bool QSettingsStore::save_setting(std::u16string_view application, std::u16strin
                     std::to_string(lock_wait_ms / 1000) + " 秒待っても空きません");
     }
 
-    if (const std::optional<Failure> failure = save_into(file, to_qstring(section), to_qstring(key), to_qstring(value))) {
+    if (const std::optional<Failure> failure = save_into(file, to_qstring(section), to_qstring(key),
+                                                         to_qstring(value))) {
         return fail(failure->reason);
     }
     return true;

@@ -180,10 +180,11 @@ void QtSpeaker::speak(std::u16string_view text)
     if (offline_ != nullptr) {
         offline_->speak(text);
     } else if (service_ != nullptr) {
-        QMetaObject::invokeMethod(service_, [service = service_, words = QString::fromStdU16String(std::u16string(text))] {
-            service->stop(QTextToSpeech::BoundaryHint::Immediate);
-            service->say(words);
-        });
+        QMetaObject::invokeMethod(service_,
+                                  [service = service_, words = QString::fromStdU16String(std::u16string(text))] {
+                                      service->stop(QTextToSpeech::BoundaryHint::Immediate);
+                                      service->say(words);
+                                  });
     }
 }
 
@@ -193,9 +194,8 @@ void QtSpeaker::stop()
     if (offline_ != nullptr) {
         offline_->stop();
     } else if (service_ != nullptr) {
-        QMetaObject::invokeMethod(service_, [service = service_] {
-            service->stop(QTextToSpeech::BoundaryHint::Immediate);
-        });
+        QMetaObject::invokeMethod(service_,
+                                  [service = service_] { service->stop(QTextToSpeech::BoundaryHint::Immediate); });
     }
 }
 

@@ -11,7 +11,8 @@ void AfterPaint::run_after_next_paint(std::function<void()> work)
 void AfterPaint::painted()
 {
     if (work_) {
-        QMetaObject::invokeMethod(this, [this] { run_now(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { run_now(); }, Qt::QueuedConnection);
     }
 }
 

@@ -78,7 +78,8 @@ void DrillWindow::place(ScreenWindow* page)
     const QMargins frame = known_frames_[border].value_or(frame_extents(this).value_or(QMargins()));
     placed_frame_ = frame;
     placed_border_ = border;
-    const QSize frame_size(client.width() + frame.left() + frame.right(), client.height() + frame.top() + frame.bottom());
+    const QSize frame_size(client.width() + frame.left() + frame.right(),
+                           client.height() + frame.top() + frame.bottom());
     const QPoint frame_at = centred_frame_position(frame_size, available_area());
     const QRect client_rect(frame_at + QPoint(frame.left(), frame.top()), client);
     // Each page opens as its screen was designed: not maximised, at its own size.

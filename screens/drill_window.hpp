@@ -60,7 +60,7 @@ private:
 
     QPointer<ScreenWindow> page_;
     bool announcing_change_ = false;
-    FrameSync* frame_sync_;  // a child
+    FrameSync* frame_sync_;                                  // a child
     std::array<std::optional<QMargins>, 2> known_frames_{};  // fixed, sizable border
     QMargins placed_frame_;
     std::size_t placed_border_ = 0;

@@ -25,8 +25,7 @@ int choice_for_key(const QKeyEvent& event)
 
 }  // namespace
 
-Form1::Form1(Drill& drill, ScreenServices& host)
-    : ScreenWindow(drill, host)
+Form1::Form1(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
 {
     set_client_size(6270, 6225, true);
     setFont(screen_font(FontFace::gothic, 14.25, false));

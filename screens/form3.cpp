@@ -10,8 +10,7 @@
 
 namespace soramina {
 
-Form3::Form3(Drill& drill, ScreenServices& host)
-    : ScreenWindow(drill, host)
+Form3::Form3(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
 {
     set_client_size(6090, 4035, false);
     setWindowTitle(QStringLiteral("解答"));
@@ -38,7 +37,8 @@ Form3::Form3(Drill& drill, ScreenServices& host)
                            screen_font(FontFace::gothic, 12, true));
     connect(command1_, &QPushButton::clicked, this, [this] { next_click(); });
 
-    for (QLabel* caption : {findChild<QLabel*>(QStringLiteral("Label6")), findChild<QLabel*>(QStringLiteral("Label8"))}) {
+    for (QLabel* caption :
+         {findChild<QLabel*>(QStringLiteral("Label6")), findChild<QLabel*>(QStringLiteral("Label8"))}) {
         caption->setAccessibleName(qstr(without_layout_spaces(caption->text().toStdU16String())));
     }
     // In the free space under the reading's caption. Never a default button, and a
@@ -84,8 +84,8 @@ void Form3::form_unload()
 
 void Form3::update_speak_button()
 {
-    const std::u16string reason =
-        host_.speaker() != nullptr ? host_.speaker()->unavailable_reason() : u"音声エンジンがありません。";
+    const std::u16string reason = host_.speaker() != nullptr ? host_.speaker()->unavailable_reason()
+                                                             : u"音声エンジンがありません。";
     const QString hint = qstr(speak_hint(reason));
     speak_button_->setEnabled(reason.empty());
     speak_button_->setToolTip(hint);
@@ -112,7 +112,8 @@ void Form3::speak_click()
 void Form3::keyPressEvent(QKeyEvent* event)
 {
     // Enter on the speak button, which does not take it, still means "次へ".
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         next_click();
         return;
     }

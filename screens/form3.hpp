@@ -6,7 +6,6 @@ class QTimer;
 
 namespace soramina {
 
-
 // The answer screen: the question, the right answer with its reading, the pupil's
 // answer and a coloured verdict; "次へ" moves on. "発音を聞く" says the English word.
 class Form3 final : public ScreenWindow {

@@ -7,8 +7,7 @@
 
 namespace soramina {
 
-frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host)
-    : ScreenWindow(drill, host)
+frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
 {
     set_client_size(10455, 8505, false);
     setWindowTitle(QStringLiteral("成績"));
@@ -22,9 +21,12 @@ frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host)
     set_text_colour(label5_, QColor(255, 0, 0));
 
     const QFont button_font = screen_font(FontFace::gothic, 9.75, true);
-    command1_ = add_button(this, "Command1", QStringLiteral("メニューへ"), twips_rect(120, 1320, 1455, 495), button_font);
-    command2_ = add_button(this, "Command2", QStringLiteral("再  挑  戦"), twips_rect(6600, 1320, 1455, 495), button_font);
-    command3_ = add_button(this, "Command3", QStringLiteral("間違いのみ"), twips_rect(8400, 1320, 1455, 495), button_font);
+    command1_ = add_button(this, "Command1", QStringLiteral("メニューへ"), twips_rect(120, 1320, 1455, 495),
+                           button_font);
+    command2_ = add_button(this, "Command2", QStringLiteral("再  挑  戦"), twips_rect(6600, 1320, 1455, 495),
+                           button_font);
+    command3_ = add_button(this, "Command3", QStringLiteral("間違いのみ"), twips_rect(8400, 1320, 1455, 495),
+                           button_font);
     command2_->setAccessibleName(qstr(without_layout_spaces(command2_->text().toStdU16String())));
 
     text1_ = new QPlainTextEdit(this);

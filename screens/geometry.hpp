@@ -11,14 +11,20 @@ namespace soramina {
 
 // Layouts are given in twips: 1440 per inch, so 15 per pixel at 96 logical dpi.
 // Qt's high-DPI scaling maps these logical pixels to the device.
-constexpr int twips_to_px(int twips) { return (twips * 2 + 15) / 30; }
+constexpr int twips_to_px(int twips)
+{
+    return (twips * 2 + 15) / 30;
+}
 
 inline QRect twips_rect(int left, int top, int width, int height)
 {
     return {twips_to_px(left), twips_to_px(top), twips_to_px(width), twips_to_px(height)};
 }
 
-inline QSize twips_size(int width, int height) { return {twips_to_px(width), twips_to_px(height)}; }
+inline QSize twips_size(int width, int height)
+{
+    return {twips_to_px(width), twips_to_px(height)};
+}
 
 // The given place of a control that needs `needed` to be drawn whole: taller around its
 // middle, wider to the right (its box and text stay where they were), then moved back

@@ -18,10 +18,8 @@ bool only_moves(int key)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
+    case Qt::Key_End: return true;
+    default: return false;
     }
 }
 
@@ -69,14 +67,9 @@ bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event)
     bool swallow = false;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-        swallow = judge_press(*static_cast<QKeyEvent*>(event));
-        break;
-    case QEvent::KeyRelease:
-        note_release(*static_cast<QKeyEvent*>(event));
-        break;
-    default:
-        break;
+    case QEvent::KeyPress: swallow = judge_press(*static_cast<QKeyEvent*>(event)); break;
+    case QEvent::KeyRelease: note_release(*static_cast<QKeyEvent*>(event)); break;
+    default: break;
     }
     if (swallow) {
         // Accepted: a swallowed shortcut check also keeps the shortcut from firing.

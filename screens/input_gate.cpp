@@ -32,10 +32,8 @@ bool InputGate::is_input(QEvent::Type type)
     case QEvent::ShortcutOverride:
     case QEvent::Wheel:
     case QEvent::TouchBegin:
-    case QEvent::TabletPress:
-        return true;
-    default:
-        return false;
+    case QEvent::TabletPress: return true;
+    default: return false;
     }
 }
 

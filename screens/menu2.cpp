@@ -17,9 +17,7 @@ constexpr int list_row_height = 17;
 
 }  // namespace
 
-Menu2::Menu2(Drill& drill, ScreenServices& host)
-    : ScreenWindow(drill, host),
-      memory_(host.menu_memory())
+Menu2::Menu2(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host), memory_(host.menu_memory())
 {
     if (!memory_.initialized) {
         // Once per program run, when the menu is first created.
@@ -260,7 +258,8 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::FocusIn && watched == list1_) {
         // Queued: the list's own focus notice follows this event, and the row must come after it.
-        QMetaObject::invokeMethod(this, [this] { announce_current_row(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { announce_current_row(); }, Qt::QueuedConnection);
     }
     if (event->type() != QEvent::KeyPress || is_closed()) {
         return ScreenWindow::eventFilter(watched, event);
@@ -286,11 +285,8 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_PageDown:
         case Qt::Key_Home:
         case Qt::Key_End:
-        case Qt::Key_F4:
-            combo1_->showPopup();
-            return true;
-        default:
-            break;
+        case Qt::Key_F4: combo1_->showPopup(); return true;
+        default: break;
         }
     }
     if (watched != list1_) {

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QPalette>
 
-
 namespace soramina {
 
 // A page is made without a parent: it loads (sets its texts and its focus) off the
@@ -87,8 +86,8 @@ QLabel* ScreenWindow::add_label(QWidget* parent, const char* name, const QRect& 
     return label;
 }
 
-QPushButton* ScreenWindow::add_button(QWidget* parent, const char* name, const QString& caption,
-                                      const QRect& rect, const QFont& font)
+QPushButton* ScreenWindow::add_button(QWidget* parent, const char* name, const QString& caption, const QRect& rect,
+                                      const QFont& font)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));

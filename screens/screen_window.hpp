@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include "engine/drill.hpp"

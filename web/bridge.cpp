@@ -5,20 +5,20 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <vector>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "content/pronunciation.hpp"
 #include "content/word_book.hpp"
 #include "engine/drill.hpp"
 #include "engine/judging.hpp"
-#include "engine/screen_views.hpp"
 #include "engine/score.hpp"
+#include "engine/screen_views.hpp"
 #include "engine/speaker.hpp"
 #include "engine/text.hpp"
 #include "web/score_file.hpp"
@@ -66,7 +66,10 @@ std::string take_string(char* text)
     return out;
 }
 
-int slot(ScreenKind kind) { return static_cast<int>(kind); }
+int slot(ScreenKind kind)
+{
+    return static_cast<int>(kind);
+}
 
 // Keys of the browser's storage: one entry per record, so a failed write touches no other.
 std::string storage_key(std::u16string_view application, std::u16string_view section, std::u16string_view key)
@@ -152,7 +155,10 @@ LessonCatalogue builtin_catalogue()
     return catalogue;
 }
 
-std::string colour_name(VerdictColour colour) { return colour == VerdictColour::green ? "\"green\"" : "\"red\""; }
+std::string colour_name(VerdictColour colour)
+{
+    return colour == VerdictColour::green ? "\"green\"" : "\"red\"";
+}
 
 class BrowserHost final : public ScreenHost {
 public:
@@ -362,8 +368,9 @@ public:
             const ImportOutcome book = import_score_file(store_, catalogue(), file, book_group());
             outcome.records += book.records;
             outcome.failed += book.failed;
-            for (auto [from, to] : {std::pair{&book.refused, &outcome.refused}, std::pair{&book.skipped, &outcome.skipped},
-                                    std::pair{&book.repeated, &outcome.repeated}}) {
+            for (auto [from, to] :
+                 {std::pair{&book.refused, &outcome.refused}, std::pair{&book.skipped, &outcome.skipped},
+                  std::pair{&book.repeated, &outcome.repeated}}) {
                 to->insert(to->end(), from->begin(), from->end());
             }
         }
@@ -471,7 +478,9 @@ private:
         json.text("number", u"問題" + to_decimal(state.question_no) + u":");
         json.text("prompt", state.words.prompt_list[static_cast<std::size_t>(state.question_no - 1)]);
         json.text("line", view.question_line).text("chosen", view.chosen_answer).text("right", view.right_answer);
-        json.text("reading", view.reading).text("verdict", view.verdict).raw("colour", colour_name(view.verdict_colour));
+        json.text("reading", view.reading)
+            .text("verdict", view.verdict)
+            .raw("colour", colour_name(view.verdict_colour));
         json.text("summary", answer_summary(view)).flag("englishAnswers", state.direction == 0);
         json.raw("speech", speak_state());
         page_show(slot(ScreenKind::Form3), json.done().c_str());
@@ -497,7 +506,9 @@ private:
         json.text("caption", view.caption).text("spokenCaption", results_spoken_caption(lesson_title()));
         json.flag("check", view.check_ticked).text("heading", view.heading).text("scoreLine", view.score_line);
         json.text("verdict", view.verdict).raw("colour", colour_name(view.verdict_colour));
-        json.raw("log", lines).text("summary", results_summary(view, saved)).text("saveFailure", saved ? u"" : not_saved);
+        json.raw("log", lines)
+            .text("summary", results_summary(view, saved))
+            .text("saveFailure", saved ? u"" : not_saved);
         page_show(slot(ScreenKind::frmSeiseki), json.done().c_str());
     }
 
@@ -514,8 +525,8 @@ private:
     ChoiceRecord choices_;
     bool started_ = false;
     std::optional<WordBook> pending_book_;  // given, not yet taken in by the menu
-    std::u16string book_title_;  // empty: the built-in volume
-    std::u16string report_;      // the reader's report on the last book given
+    std::u16string book_title_;             // empty: the built-in volume
+    std::u16string report_;                 // the reader's report on the last book given
 };
 
 BrowserHost* host = nullptr;
@@ -547,25 +558,67 @@ EMSCRIPTEN_KEEPALIVE void sm_start()
         host->drill().start_up();
     }
 }
-EMSCRIPTEN_KEEPALIVE void sm_splash_close() { host->close_screen(soramina::ScreenKind::frmSplash); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_selection(int row) { host->menu_selection(row); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_choose() { host->menu_choose(); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_list_key(int character) { host->menu_list_key(character); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_list_left() { host->menu_list_left(); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_direction(int direction) { host->menu_direction(direction); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_check(int ticked) { host->menu_check(ticked != 0); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_exit() { host->end_program(); }
-EMSCRIPTEN_KEEPALIVE void sm_menu_refresh() { host->refresh_menu(); }
-EMSCRIPTEN_KEEPALIVE void sm_choose(int k) { host->choose(k); }
-EMSCRIPTEN_KEEPALIVE void sm_abort() { host->abort(); }
-EMSCRIPTEN_KEEPALIVE void sm_next() { host->next(); }
-EMSCRIPTEN_KEEPALIVE void sm_speak() { host->speak(); }
+EMSCRIPTEN_KEEPALIVE void sm_splash_close()
+{
+    host->close_screen(soramina::ScreenKind::frmSplash);
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_selection(int row)
+{
+    host->menu_selection(row);
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_choose()
+{
+    host->menu_choose();
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_list_key(int character)
+{
+    host->menu_list_key(character);
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_list_left()
+{
+    host->menu_list_left();
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_direction(int direction)
+{
+    host->menu_direction(direction);
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_check(int ticked)
+{
+    host->menu_check(ticked != 0);
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_exit()
+{
+    host->end_program();
+}
+EMSCRIPTEN_KEEPALIVE void sm_menu_refresh()
+{
+    host->refresh_menu();
+}
+EMSCRIPTEN_KEEPALIVE void sm_choose(int k)
+{
+    host->choose(k);
+}
+EMSCRIPTEN_KEEPALIVE void sm_abort()
+{
+    host->abort();
+}
+EMSCRIPTEN_KEEPALIVE void sm_next()
+{
+    host->next();
+}
+EMSCRIPTEN_KEEPALIVE void sm_speak()
+{
+    host->speak();
+}
 EMSCRIPTEN_KEEPALIVE const char* sm_speak_state()
 {
     soramina::web::returned = host->speak_state();
     return soramina::web::returned.c_str();
 }
-EMSCRIPTEN_KEEPALIVE void sm_results(int button, int ticked) { host->results_button(button, ticked != 0); }
+EMSCRIPTEN_KEEPALIVE void sm_results(int button, int ticked)
+{
+    host->results_button(button, ticked != 0);
+}
 
 // The score file for a teacher: the desktop's INI text.
 EMSCRIPTEN_KEEPALIVE const char* sm_export_scores()
@@ -594,7 +647,10 @@ EMSCRIPTEN_KEEPALIVE int sm_book_open(const char* bytes, int length, const char*
     return the_host().open_book(std::string_view(bytes, static_cast<std::size_t>(std::max(length, 0))),
                                 soramina::web::from_utf8(name));
 }
-EMSCRIPTEN_KEEPALIVE int sm_book_close() { return the_host().close_book(); }
+EMSCRIPTEN_KEEPALIVE int sm_book_close()
+{
+    return the_host().close_book();
+}
 // The reader's report on the last book given, one line per problem.
 EMSCRIPTEN_KEEPALIVE const char* sm_book_report()
 {

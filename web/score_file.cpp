@@ -216,7 +216,10 @@ namespace {
 constexpr std::size_t lines_named = 5;  // a long list ends in "ほか N 件"
 constexpr std::size_t key_chars_shown = 16;
 
-std::u16string count_text(std::size_t n) { return to_decimal(static_cast<int>(n)); }
+std::u16string count_text(std::size_t n)
+{
+    return to_decimal(static_cast<int>(n));
+}
 
 // "3 行目 [rec_je] pr12、4 行目 [rec_je] pr01": the file's own text, shortened, never markup.
 std::u16string named_lines(const std::vector<ImportedLine>& lines)

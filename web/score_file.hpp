@@ -17,14 +17,14 @@ std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& ca
 
 // A line of an imported file that was not taken as it stood.
 struct ImportedLine {
-    int line = 0;             // 1-based
-    std::u16string section;   // "rec_je" or "rec_ej"
-    std::u16string key;       // as written in the file
+    int line = 0;            // 1-based
+    std::u16string section;  // "rec_je" or "rec_ej"
+    std::u16string key;      // as written in the file
 };
 
 struct ImportOutcome {
-    int records = 0;  // score records taken from the file, one per section and key
-    int failed = 0;   // of those, records whose save failed
+    int records = 0;                     // score records taken from the file, one per section and key
+    int failed = 0;                      // of those, records whose save failed
     std::vector<ImportedLine> refused;   // values no record of this program looks like
     std::vector<ImportedLine> skipped;   // keys other than pr01..pr16 in a record section
     std::vector<ImportedLine> repeated;  // a key given again in its section (the later lines)

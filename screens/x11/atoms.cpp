@@ -69,8 +69,8 @@ xcb_window_t root_of(xcb_connection_t* connection)
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
-void send_to_root(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
-                  std::uint32_t d0, std::uint32_t d1, std::uint32_t d2)
+void send_to_root(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
+                  std::uint32_t d1, std::uint32_t d2)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -88,11 +88,11 @@ void send_to_root(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t 
 
 bool window_manager_supports(xcb_connection_t* connection, xcb_atom_t feature)
 {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, root_of(connection), atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0,
-                         4096),
-        nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+                                                             xcb_get_property(connection, 0, root_of(connection),
+                                                                              atom(connection, "_NET_SUPPORTED"),
+                                                                              XCB_ATOM_ATOM, 0, 4096),
+                                                             nullptr);
     bool found = false;
     if (reply != nullptr && reply->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));

@@ -44,8 +44,9 @@ FrameSync::FrameSync(QWidget* window) : window_(window)
     id_ = static_cast<xcb_window_t>(window->winId());
     // The toolkit's own counter stays first, for window managers that know one counter.
     std::uint32_t counters[2] = {XCB_NONE, XCB_NONE};
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, id_, property, XCB_ATOM_CARDINAL, 0, 2), nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id_, property, XCB_ATOM_CARDINAL, 0, 2),
+                               nullptr);
     if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
         counters[0] = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
     }
@@ -133,7 +134,13 @@ bool FrameSync::nativeEventFilter(const QByteArray& type, void* message, qintptr
             (!own_change_ || (configure->width == size.width() && configure->height == size.height()))) {
             release_queued_ = true;
             QMetaObject::invokeMethod(
-                this, [this] { if (holding_) { paint_then_release(); } }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    if (holding_) {
+                        paint_then_release();
+                    }
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

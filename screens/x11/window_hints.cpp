@@ -83,7 +83,8 @@ bool compositor_running()
     }
     const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
     xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom(connection, name.c_str())), nullptr);
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom(connection, name.c_str())),
+                                      nullptr);
     const bool running = reply != nullptr && reply->owner != XCB_WINDOW_NONE;
     std::free(reply);
     return running;
@@ -109,8 +110,7 @@ std::optional<QMargins> frame_extents(QWidget* window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, 0, id, atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
-        nullptr);
+        xcb_get_property(connection, 0, id, atom(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
     std::optional<QMargins> margins;
     if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
         const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));

@@ -247,8 +247,8 @@ TEST_F(SingleInstanceTest, PrivateFolderThatIsNotOursIsNotUsed)
         const char* said;
     };
     std::vector<Case> cases{
-        {"a symbolic link to a folder of ours",
-         [&](const QString& path) { return QFile::link(elsewhere, path); }, "フォルダではありません"},
+        {"a symbolic link to a folder of ours", [&](const QString& path) { return QFile::link(elsewhere, path); },
+         "フォルダではありません"},
         {"a plain file",
          [](const QString& path) {
              QFile plain(path);

@@ -35,8 +35,7 @@ std::string utf8(std::u16string_view text)
 
 std::string where(int lesson_no, std::size_t index, const WordEntry& entry)
 {
-    return "lesson " + std::to_string(lesson_no) + " [" + std::to_string(index) + "] " +
-           utf8(entry.english);
+    return "lesson " + std::to_string(lesson_no) + " [" + std::to_string(index) + "] " + utf8(entry.english);
 }
 
 // Calls check(lesson_no, index, entry) for all 210 entries.
@@ -73,6 +72,7 @@ TEST(BuiltinWords, LessonNumbersOutsideOneToSixteenGiveNoWords)
 
 TEST(BuiltinWords, EnglishWordsOfEveryLessonInListOrder)
 {
+    // clang-format off
     const std::vector<std::vector<std::u16string_view>> expected = {
         {u"bag", u"box", u"cat", u"cup", u"desk", u"dish", u"key", u"pen", u"book", u"cake",
          u"chair", u"notebook", u"table", u"tube"},
@@ -106,6 +106,7 @@ TEST(BuiltinWords, EnglishWordsOfEveryLessonInListOrder)
          u"Sunday", u"today", u"afternoon", u"evening"},
         {u"drum", u"way", u"when", u"practice", u"so", u"get", u"up", u"early"},
     };
+    // clang-format on
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(builtin_lesson_count));
 
     for (int lesson_no = 1; lesson_no <= builtin_lesson_count; ++lesson_no) {
@@ -200,9 +201,8 @@ TEST(BuiltinWords, ListedEntriesAreExact)
     for (const ListedEntry& want : listed) {
         SCOPED_TRACE("lesson " + std::to_string(want.lesson_no) + " " + utf8(want.english));
         const auto entries = builtin_lesson_words(want.lesson_no);
-        const auto found = std::find_if(entries.begin(), entries.end(), [&](const WordEntry& e) {
-            return e.english == want.english;
-        });
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const WordEntry& e) { return e.english == want.english; });
         ASSERT_NE(found, entries.end());
         EXPECT_EQ(utf8(found->meaning), utf8(want.meaning));
         if (!want.reading.empty()) {
@@ -214,20 +214,18 @@ TEST(BuiltinWords, ListedEntriesAreExact)
 TEST(BuiltinWords, NumberWordsMeanTheirValueInAsciiDigits)
 {
     const std::map<std::u16string_view, std::u16string_view> numbers = {
-        {u"one", u"1"},        {u"two", u"2"},         {u"three", u"3"},     {u"four", u"4"},
-        {u"five", u"5"},       {u"six", u"6"},         {u"seven", u"7"},     {u"eight", u"8"},
-        {u"nine", u"9"},       {u"ten", u"10"},        {u"eleven", u"11"},   {u"twelve", u"12"},
-        {u"thirteen", u"13"},  {u"fourteen", u"14"},   {u"fifteen", u"15"},  {u"sixteen", u"16"},
-        {u"seventeen", u"17"}, {u"eighteen", u"18"},   {u"nineteen", u"19"}, {u"twenty", u"20"},
-        {u"thirty", u"30"},    {u"forty", u"40"},      {u"fifty", u"50"},    {u"sixty", u"60"},
-        {u"seventy", u"70"},   {u"eighty", u"80"},     {u"ninety", u"90"},   {u"hundred", u"100"},
+        {u"one", u"1"},      {u"two", u"2"},        {u"three", u"3"},     {u"four", u"4"},      {u"five", u"5"},
+        {u"six", u"6"},      {u"seven", u"7"},      {u"eight", u"8"},     {u"nine", u"9"},      {u"ten", u"10"},
+        {u"eleven", u"11"},  {u"twelve", u"12"},    {u"thirteen", u"13"}, {u"fourteen", u"14"}, {u"fifteen", u"15"},
+        {u"sixteen", u"16"}, {u"seventeen", u"17"}, {u"eighteen", u"18"}, {u"nineteen", u"19"}, {u"twenty", u"20"},
+        {u"thirty", u"30"},  {u"forty", u"40"},     {u"fifty", u"50"},    {u"sixty", u"60"},    {u"seventy", u"70"},
+        {u"eighty", u"80"},  {u"ninety", u"90"},    {u"hundred", u"100"},
     };
 
     std::set<std::u16string_view> seen;
     for_each_entry([&](int lesson_no, std::size_t i, const WordEntry& entry) {
-        const bool digits_only =
-            std::all_of(entry.meaning.begin(), entry.meaning.end(),
-                        [](char16_t c) { return c >= u'0' && c <= u'9'; });
+        const bool digits_only = std::all_of(entry.meaning.begin(), entry.meaning.end(),
+                                             [](char16_t c) { return c >= u'0' && c <= u'9'; });
         const auto number = numbers.find(entry.english);
         if (number == numbers.end()) {
             EXPECT_FALSE(digits_only) << where(lesson_no, i, entry) << " is not a number word";
@@ -258,8 +256,8 @@ TEST(BuiltinWords, MeaningsAreDistinct)
     std::map<std::u16string_view, std::string> first_seen;
     for_each_entry([&](int lesson_no, std::size_t i, const WordEntry& entry) {
         const auto [it, inserted] = first_seen.emplace(entry.meaning, where(lesson_no, i, entry));
-        EXPECT_TRUE(inserted) << where(lesson_no, i, entry) << ": meaning "
-                              << utf8(entry.meaning) << " also used by " << it->second;
+        EXPECT_TRUE(inserted) << where(lesson_no, i, entry) << ": meaning " << utf8(entry.meaning) << " also used by "
+                              << it->second;
     });
     EXPECT_EQ(first_seen.size(), 210u);
 }
@@ -267,7 +265,7 @@ TEST(BuiltinWords, MeaningsAreDistinct)
 TEST(BuiltinWords, EnglishWordsAreAsciiLettersAndOnlyTheNamedOnesCapitalised)
 {
     const std::set<std::string> capitalised_expected = {
-        "Ms",     "I",        "Kenya",  "Japan",   "China",     "USA",      "Japanese", "Mr",
+        "Ms",       "I",      "Kenya",   "Japan",     "China",    "USA",    "Japanese", "Mr",
         "Saturday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Sunday",
     };
     ASSERT_EQ(capitalised_expected.size(), 15u);
@@ -277,8 +275,7 @@ TEST(BuiltinWords, EnglishWordsAreAsciiLettersAndOnlyTheNamedOnesCapitalised)
         ASSERT_FALSE(entry.english.empty()) << where(lesson_no, i, entry);
         for (const char16_t c : entry.english) {
             const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-            EXPECT_TRUE(letter) << where(lesson_no, i, entry) << " has U+" << std::hex
-                                << static_cast<unsigned>(c);
+            EXPECT_TRUE(letter) << where(lesson_no, i, entry) << " has U+" << std::hex << static_cast<unsigned>(c);
         }
         // Any upper-case letter at all puts the word in the set, so a stray
         // capital in the middle of a word is caught too.
@@ -292,13 +289,12 @@ TEST(BuiltinWords, EnglishWordsAreAsciiLettersAndOnlyTheNamedOnesCapitalised)
 
 bool allowed_in_meaning(char16_t c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'(' || c == u')' || c == u'?' || c == u' ' ||
-           (c >= 0x3041 && c <= 0x3096) ||  // hiragana
-           (c >= 0x30A1 && c <= 0x30FC) ||  // katakana, "・" and "ー"
-           (c >= 0x4E00 && c <= 0x9FFF) ||  // kanji
-           c == 0x3001 ||                   // "、"
-           c == 0xFF5E;                     // "～"
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'(' || c == u')' ||
+           c == u'?' || c == u' ' || (c >= 0x3041 && c <= 0x3096) ||  // hiragana
+           (c >= 0x30A1 && c <= 0x30FC) ||                            // katakana, "・" and "ー"
+           (c >= 0x4E00 && c <= 0x9FFF) ||                            // kanji
+           c == 0x3001 ||                                             // "、"
+           c == 0xFF5E;                                               // "～"
 }
 
 TEST(BuiltinWords, MeaningsFollowTheWritingConventions)

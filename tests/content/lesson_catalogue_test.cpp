@@ -40,7 +40,7 @@ TEST(ProductInfo, FieldsAreExact)
     // 教科書「Corvane」１年 上, character by character: corner brackets,
     // a full-width one and an ASCII space.
     const std::u16string subtitle = {
-        u'\u6559', u'\u79D1', u'\u66F8', u'\u300C', u'C',      u'o',      u'r',      u'v',
+        u'\u6559', u'\u79D1', u'\u66F8', u'\u300C', u'C',      u'o',      u'r',           u'v',
         u'a',      u'n',      u'e',      u'\u300D', u'\uFF11', u'\u5E74', char16_t{0x20}, u'\u4E0A',
     };
     EXPECT_EQ(info.subtitle, subtitle);
@@ -90,9 +90,8 @@ TEST(LessonTitles, ShapeOfEveryTitle)
         EXPECT_NE(name.front(), u' ');
         EXPECT_NE(name.back(), u' ');
         for (const char16_t c : name) {
-            const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                                 (c >= u'0' && c <= u'9') || c == u'\'' || c == u' ' ||
-                                 c == u'(' || c == u')';
+            const bool allowed = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                                 c == u'\'' || c == u' ' || c == u'(' || c == u')';
             EXPECT_TRUE(allowed) << "U+" << std::hex << static_cast<unsigned>(c);
         }
     }

@@ -17,9 +17,8 @@ struct Case {
 TEST(SpokenText, RespellsOnlyTheListedWordsExactly)
 {
     const Case cases[] = {
-        {u"Ms", u"Miz"}, {u"Mr", u"Mister"}, {u"USA", u"U. S. A."}, {u"a", u"uh"},
-        {u"bag", u"bag"}, {u"I", u"I"},      {u"an", u"an"},        {u"A", u"A"},
-        {u"ms", u"ms"},   {u"Mrs", u"Mrs"},  {u"US", u"US"},        {u"", u""},
+        {u"Ms", u"Miz"}, {u"Mr", u"Mister"}, {u"USA", u"U. S. A."}, {u"a", u"uh"},    {u"bag", u"bag"}, {u"I", u"I"},
+        {u"an", u"an"},  {u"A", u"A"},       {u"ms", u"ms"},        {u"Mrs", u"Mrs"}, {u"US", u"US"},   {u"", u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.word.begin(), c.word.end()));

@@ -119,8 +119,9 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             watcher_->sync();
             ScreenWindow* open = open_window();
-            if (open != nullptr && open->window()->windowHandle() != nullptr && open->window()->windowHandle()->isExposed() &&
-                program_->host.leaving_count() == 0 && watcher_->mapped() == 1) {
+            if (open != nullptr && open->window()->windowHandle() != nullptr &&
+                open->window()->windowHandle()->isExposed() && program_->host.leaving_count() == 0 &&
+                watcher_->mapped() == 1) {
                 break;
             }
             if (waited.elapsed() > steady_timeout_ms) {
@@ -133,7 +134,8 @@ protected:
         while (QApplication::activeWindow() != open_window()->window() && waited.elapsed() < steady_timeout_ms) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        EXPECT_EQ(QApplication::activeWindow(), open_window()->window()) << "the open screen is not active after " << after;
+        EXPECT_EQ(QApplication::activeWindow(), open_window()->window())
+            << "the open screen is not active after " << after;
     }
 
     // One screen change by a click, then (unless rapid) a wait for the display to settle.
@@ -238,7 +240,7 @@ protected:
                     changes_, watcher_->maps(), watcher_->unmaps());
         std::fflush(stdout);
         EXPECT_TRUE(watcher_->gaps().empty()) << watcher_->gaps().size() << " moments without a window, the first "
-                                             << watcher_->gaps().front().ms << " ms; changes: " << paths_;
+                                              << watcher_->gaps().front().ms << " ms; changes: " << paths_;
         EXPECT_FALSE(watcher_->in_gap());
         // One window for the splash, one for everything after it: a page change maps and
         // unmaps nothing, so a compositor has no window to animate, place or refuse focus to.

@@ -78,7 +78,8 @@ public:
 
     xcb_window_t focus()
     {
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
+                                                                       nullptr);
         const xcb_window_t window = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
         std::free(reply);
         return window;
@@ -120,7 +121,10 @@ bool wait_for(Done done)
     return done();
 }
 
-xcb_window_t id_of(QWidget* window) { return static_cast<xcb_window_t>(window->winId()); }
+xcb_window_t id_of(QWidget* window)
+{
+    return static_cast<xcb_window_t>(window->winId());
+}
 
 // Made before the application, which learns what the window manager supports as it starts.
 Observer& window_manager()
@@ -148,7 +152,8 @@ TEST(SplashKeyboard, TheDrillWindowHasTheKeyboardBeforeTheClosedSplashGoes)
         ASSERT_TRUE(wait_for([&] { return x.viewable(splash_id) && splash->windowHandle()->isExposed(); }));
         // The keyboard on the splash, as the desktop gives it to a program's first window.
         x.give_focus(splash_id);
-        splash_had_keyboard = wait_for([&] { return x.focus() == splash_id && QApplication::activeWindow() == splash; });
+        splash_had_keyboard =
+            wait_for([&] { return x.focus() == splash_id && QApplication::activeWindow() == splash; });
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         QApplication::sendEvent(splash, &press);
     });

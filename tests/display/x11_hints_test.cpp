@@ -69,7 +69,8 @@ public:
 
     xcb_window_t focus()
     {
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
+                                                                       nullptr);
         const xcb_window_t window = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
         std::free(reply);
         return window;
@@ -101,7 +102,10 @@ public:
     }
 
 private:
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    void xcb_aux_sync()
+    {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
 
     xcb_connection_t* connection_;
 };
@@ -119,7 +123,10 @@ bool wait_for(Done done)
     return done();
 }
 
-xcb_window_t id_of(QWidget& window) { return static_cast<xcb_window_t>(window.winId()); }
+xcb_window_t id_of(QWidget& window)
+{
+    return static_cast<xcb_window_t>(window.winId());
+}
 
 // Before the window is mapped the states go on the window itself, with those already
 // set there (by the toolkit, or by the program before): a window kept above or modal

@@ -45,8 +45,9 @@ XMapWatcher::XMapWatcher()
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        auto attributes = owned(xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+        auto attributes = owned(xcb_get_window_attributes_reply(connection_,
+                                                                xcb_get_window_attributes(connection_, children[i]),
+                                                                nullptr));
         if (attributes != nullptr && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
             ignored_.insert(children[i]);
         }
@@ -89,7 +90,8 @@ bool XMapWatcher::window_manager_running()
         return false;
     }
     static constexpr char name[] = "_NET_SUPPORTING_WM_CHECK";
-    auto atom = owned(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 1, sizeof name - 1, name), nullptr));
+    auto atom =
+        owned(xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 1, sizeof name - 1, name), nullptr));
     if (atom == nullptr || atom->atom == XCB_ATOM_NONE) {
         return false;
     }

@@ -13,7 +13,10 @@ using testing::SequenceRandom;
 using Slots = std::array<std::int16_t, choice_button_count + 1>;
 
 // The r that draws word number d out of n.
-float r_for(int d, int n) { return (static_cast<float>(d) - 0.5f) / static_cast<float>(n); }
+float r_for(int d, int n)
+{
+    return (static_cast<float>(d) - 0.5f) / static_cast<float>(n);
+}
 
 TEST(PickChoiceIndices, RedrawsASlotUntilItDiffersFromTheEarlierOnes)
 {

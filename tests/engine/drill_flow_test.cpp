@@ -109,7 +109,8 @@ TEST_F(DrillFlow, FirstRunAsksEveryWordInOrderAndStoresTheScore)
     EXPECT_EQ(s().run_complete, -1);
     ASSERT_TRUE(host.results);
     EXPECT_EQ(host.results->score, 80);
-    EXPECT_EQ(host.results->score_line, u"得点：\u3000" u"80 点");
+    EXPECT_EQ(host.results->score_line, u"得点：\u3000"
+                                        u"80 点");
     EXPECT_EQ(host.results->verdict, u"合格です！");
     EXPECT_EQ(host.results->verdict_colour, VerdictColour::green);
     EXPECT_EQ(host.results->caption, u"成績 : ・ 8.　Let's Talk2");
@@ -371,8 +372,7 @@ TEST_F(DrillFlow, EjRunLogsEjLinesUnderTheEjHeader)
     play("W");
     const std::u16string chosen = s().chosen_answer;
     host.abort();
-    EXPECT_EQ(host.results->log_text,
-              results_header(1) + u"\r\n" + result_line_ej(1, u"bag", u"かばん", chosen, u"×"));
+    EXPECT_EQ(host.results->log_text, results_header(1) + u"\r\n" + result_line_ej(1, u"bag", u"かばん", chosen, u"×"));
 }
 
 // Whole runs of every lesson size, both directions: every question asked once, in order.
@@ -426,8 +426,7 @@ struct WhatFollows {
     std::u16string_view record;
 };
 
-class StoredWhateverFollows : public DrillFlow,
-                              public ::testing::WithParamInterface<std::tuple<WhatFollows, bool>> {};
+class StoredWhateverFollows : public DrillFlow, public ::testing::WithParamInterface<std::tuple<WhatFollows, bool>> {};
 
 TEST_P(StoredWhateverFollows, OnlyQualifyingRunsReachTheRecord)
 {
@@ -458,25 +457,23 @@ TEST_P(StoredWhateverFollows, OnlyQualifyingRunsReachTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     ResultsButtons, StoredWhateverFollows,
-    ::testing::Combine(
-        ::testing::Values(
-            // A review with nothing left to ask, then each button.
-            WhatFollows{"WRRRR review R review menu", u" 80:"},
-            WhatFollows{"WRRRR review R review retry abort", u" 80:"},
-            WhatFollows{"WRRRR review R review review menu", u" 80:"},
-            WhatFollows{"WRRRR review R review review review retry abort menu", u" 80:"},
-            // A review that asked, then each button.
-            WhatFollows{"WRRRR review R menu", u" 80:"},
-            WhatFollows{"WRRRR review R retry RRRRR menu", u"100: 80:"},
-            WhatFollows{"WRRRR review R review retry RRRRR review menu", u"100: 80:"},
-            // Aborts store nothing, whatever follows.
-            WhatFollows{"RR abort menu", u""},
-            WhatFollows{"abort retry abort review RRRRR menu", u""},
-            // Runs that reach their end are stored once each, whatever follows.
-            WhatFollows{"RRRRR menu", u"100:"},
-            WhatFollows{"RRRRR retry WWWWW review RRRRR menu", u"  0:100:"},
-            WhatFollows{"WWWWW retry", u"  0:"}),
-        ::testing::Bool()),
+    ::testing::Combine(::testing::Values(
+                           // A review with nothing left to ask, then each button.
+                           WhatFollows{"WRRRR review R review menu", u" 80:"},
+                           WhatFollows{"WRRRR review R review retry abort", u" 80:"},
+                           WhatFollows{"WRRRR review R review review menu", u" 80:"},
+                           WhatFollows{"WRRRR review R review review review retry abort menu", u" 80:"},
+                           // A review that asked, then each button.
+                           WhatFollows{"WRRRR review R menu", u" 80:"},
+                           WhatFollows{"WRRRR review R retry RRRRR menu", u"100: 80:"},
+                           WhatFollows{"WRRRR review R review retry RRRRR review menu", u"100: 80:"},
+                           // Aborts store nothing, whatever follows.
+                           WhatFollows{"RR abort menu", u""}, WhatFollows{"abort retry abort review RRRRR menu", u""},
+                           // Runs that reach their end are stored once each, whatever follows.
+                           WhatFollows{"RRRRR menu", u"100:"},
+                           WhatFollows{"RRRRR retry WWWWW review RRRRR menu", u"  0:100:"},
+                           WhatFollows{"WWWWW retry", u"  0:"}),
+                       ::testing::Bool()),
     [](const auto& info) {
         std::string name = std::get<0>(info.param).steps;
         for (char& ch : name) {

@@ -7,7 +7,10 @@
 namespace soramina {
 namespace {
 
-std::u16string repeat(char16_t c, std::size_t n) { return std::u16string(n, c); }
+std::u16string repeat(char16_t c, std::size_t n)
+{
+    return std::u16string(n, c);
+}
 const char16_t ideo = u'\u3000';
 
 TEST(IsRightAnswer, TrimsOnlyAsciiSpacesAndComparesExactly)
@@ -18,12 +21,9 @@ TEST(IsRightAnswer, TrimsOnlyAsciiSpacesAndComparesExactly)
         bool expected;
     };
     const Case cases[] = {
-        {u"bag", u"bag", true},
-        {u"  bag ", u"bag", true},
-        {u"Bag", u"bag", false},
-        {u"\u3000bag", u"bag", false},  // U+3000 is not trimmed
-        {u"", u"bag", false},
-        {u"   ", u"bag", false},
+        {u"bag", u"bag", true},       {u"  bag ", u"bag", true},
+        {u"Bag", u"bag", false},      {u"\u3000bag", u"bag", false},  // U+3000 is not trimmed
+        {u"", u"bag", false},         {u"   ", u"bag", false},
         {u"bag", u" bag", false},  // the stored answer is not trimmed
         {u"かばん", u"かばん", true},
     };
@@ -102,11 +102,8 @@ TEST(WithMark, AppendsOrReplacesOnePosition)
         std::u16string expected;
     };
     const Case cases[] = {
-        {u"", 1, u"○", u"○"},
-        {u"○×", 3, u"○", u"○×○"},
-        {u"○×○", 2, u"○", u"○○○"},
-        {u"○×○", 1, u"×", u"××○"},
-        {u"○×○", 3, u"×", u"○××"},
+        {u"", 1, u"○", u"○"},      {u"○×", 3, u"○", u"○×○"},  {u"○×○", 2, u"○", u"○○○"},
+        {u"○×○", 1, u"×", u"××○"}, {u"○×○", 3, u"×", u"○××"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(with_mark(c.marks, c.question_no, c.mark), c.expected);

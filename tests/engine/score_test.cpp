@@ -15,7 +15,7 @@ TEST(ComputeScore, RoundsHalvesToEvenAndNeverDividesAsIntegers)
         std::int16_t correct, wrong, expected;
     };
     const Case cases[] = {
-        {0, 0, 0},  {5, 3, 62},  {7, 1, 88},  {3, 21, 12}, {9, 15, 38}, {1, 2, 33},  {2, 1, 67},
+        {0, 0, 0},  {5, 3, 62},  {7, 1, 88},  {3, 21, 12}, {9, 15, 38},  {1, 2, 33}, {2, 1, 67},
         {4, 1, 80}, {19, 5, 79}, {13, 3, 81}, {0, 5, 0},   {24, 0, 100}, {1, 7, 12}, {3, 5, 38},
     };
     for (const Case& c : cases) {
@@ -124,23 +124,29 @@ TEST(IsScoreRecord, TakesOnlyWhatTheProgramWrites)
     }
 
     const std::u16string_view bad[] = {
-        u"",                                 // no entry: nothing the program stores
+        u"",  // no entry: nothing the program stores
         u"garbage",
-        u"<img src=x onerror=alert(1)>",     // markup
-        u"101:",                             // above 100
+        u"<img src=x onerror=alert(1)>",  // markup
+        u"101:",                          // above 100
         u"999:",
-        u" 85",                              // no colon
+        u" 85",  // no colon
         u" 85;",
-        u"85:",                              // not right-aligned in three
+        u"85:",  // not right-aligned in three
         u"  85:",
-        u" 85: 9:",                          // a short second entry
-        u" 05:", u"000:", u" 00:",           // leading zeros
-        u" -5:", u" +5:", u" 8 :", u"1 0:",  // signs and inner blanks
-        u"\u3000" u"85:",                   // a full-width space
-        u"\uFF18\uFF15 :",                   // full-width digits
-        u" 60:  5:100: 85: 90: 70:",         // six entries
-        u" 60:  5:100: 85: 90:x",            // something after the fifth
-        u" 85: ",                            // a trailing blank
+        u" 85: 9:",  // a short second entry
+        u" 05:",
+        u"000:",
+        u" 00:",  // leading zeros
+        u" -5:",
+        u" +5:",
+        u" 8 :",
+        u"1 0:",  // signs and inner blanks
+        u"\u3000"
+        u"85:",                       // a full-width space
+        u"\uFF18\uFF15 :",            // full-width digits
+        u" 60:  5:100: 85: 90: 70:",  // six entries
+        u" 60:  5:100: 85: 90:x",     // something after the fifth
+        u" 85: ",                     // a trailing blank
         u" 85:\n",
         std::u16string_view(u" 85:\0", 5),  // a NUL after the entry
         std::u16string_view(u" 8\0:", 4),   // a NUL in its place

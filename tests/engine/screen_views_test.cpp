@@ -19,15 +19,14 @@ TEST_P(SpokenLessonTitle, ReadsMarksAndLayoutAsOnePause)
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, SpokenLessonTitle,
-    ::testing::Values(Spoken{u"・ 3.■Lesson1", u"3 Lesson1"},                  // the built-in shape
-                      Spoken{u"・ 3.　Lesson1", u"3 Lesson1"},                 // a book's shape
-                      Spoken{u"■12.　Let's Read (2)", u"12 Let's Read (2)"},  // the main lessons' mark
-                      Spoken{u"・10.Rhythm", u"10 Rhythm"},                  // dot with nothing after it
+    ::testing::Values(Spoken{u"・ 3.■Lesson1", u"3 Lesson1"},                      // the built-in shape
+                      Spoken{u"・ 3.　Lesson1", u"3 Lesson1"},                     // a book's shape
+                      Spoken{u"■12.　Let's Read (2)", u"12 Let's Read (2)"},       // the main lessons' mark
+                      Spoken{u"・10.Rhythm", u"10 Rhythm"},                        // dot with nothing after it
                       Spoken{u" ・ 1.　\t名前\u00A0 の　　本 ", u"1 名前 の 本"},  // every kind of space collapsed
-                      Spoken{u"・ 1.　Mr. Brown", u"1 Mr. Brown"},           // only the number's dot
-                      Spoken{u".5 Extra", u".5 Extra"},                      // a dot first is no number's
-                      Spoken{u"・ 7.", u"7"},
-                      Spoken{u"", u""}));
+                      Spoken{u"・ 1.　Mr. Brown", u"1 Mr. Brown"},                 // only the number's dot
+                      Spoken{u".5 Extra", u".5 Extra"},                            // a dot first is no number's
+                      Spoken{u"・ 7.", u"7"}, Spoken{u"", u""}));
 
 class SpokenListLine : public ::testing::TestWithParam<Spoken> {};
 
@@ -37,11 +36,13 @@ TEST_P(SpokenListLine, SaysTheLessonThenItsScoresNewestFirst)
 }
 
 // Rows as Drill::list_lines draws them: the title padded to its column, the arrow, the record.
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SpokenListLine,
-    ::testing::Values(Spoken{u"・ 1.　Let's Start (1)     -> " + std::u16string(20, u' '), u"1 Let's Start (1) 得点 なし"},
-                      Spoken{u"・ 3.　Lesson1　　　　　　　　   ->   5:100: 80:        ", u"3 Lesson1 得点 5 100 80"},
-                      Spoken{u"■10.　Rhythm Corner2   ->  93:100: 88: 70: 61:", u"10 Rhythm Corner2 得点 93 100 88 70 61"}));
+INSTANTIATE_TEST_SUITE_P(Rows, SpokenListLine,
+                         ::testing::Values(Spoken{u"・ 1.　Let's Start (1)     -> " + std::u16string(20, u' '),
+                                                  u"1 Let's Start (1) 得点 なし"},
+                                           Spoken{u"・ 3.　Lesson1　　　　　　　　   ->   5:100: 80:        ",
+                                                  u"3 Lesson1 得点 5 100 80"},
+                                           Spoken{u"■10.　Rhythm Corner2   ->  93:100: 88: 70: 61:",
+                                                  u"10 Rhythm Corner2 得点 93 100 88 70 61"}));
 
 TEST(AnswerSummary, SaysVerdictAnswerReadingAndTheChoiceOrBlank)
 {
@@ -60,7 +61,8 @@ TEST(AnswerSummary, SaysVerdictAnswerReadingAndTheChoiceOrBlank)
 TEST(ResultsSummary, SaysTheScoreWithoutLayoutSpacesAndALostSave)
 {
     ResultsView view;
-    view.score_line = u"得点：\u3000" u"80 点";
+    view.score_line = u"得点：\u3000"
+                      u"80 点";
     view.verdict = u"合格です！";
     EXPECT_EQ(results_summary(view, true), u"得点：80点 合格です！");
     EXPECT_EQ(results_summary(view, false), u"得点：80点 合格です！ " + std::u16string(score_not_saved_text));
@@ -78,7 +80,8 @@ TEST(Hints, ChoicesTellPlaceAndKeyAndTheSpeakButtonItsKeyOrWhyNot)
     EXPECT_EQ(lesson_list_name(u""), u"レッスン一覧");
     EXPECT_EQ(lesson_list_name(u"英語の本"), u"単語帳「英語の本」のレッスン一覧");
     EXPECT_EQ(splash_data_version_text(u"1.0.01"), u"Q Ver.：1.0.01");
-    EXPECT_EQ(splash_summary(u"教科書「Corvane」１年 上"), u"教科書「Corvane」１年 上 クリックするか、何かキーを押すと始まります。");
+    EXPECT_EQ(splash_summary(u"教科書「Corvane」１年 上"),
+              u"教科書「Corvane」１年 上 クリックするか、何かキーを押すと始まります。");
 }
 
 }  // namespace

@@ -17,21 +17,17 @@ TEST_P(ToFullWidth, ConvertsHalfWidthAndKeepsTheRest)
     EXPECT_EQ(to_full_width(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ToFullWidth,
-    ::testing::Values(FullWidthCase{u"", u""},
-                      FullWidthCase{u"1", u"１"},
-                      FullWidthCase{u"!~", u"！～"},  // both ends of the ASCII range
-                      FullWidthCase{u"です(主語が I のとき)", u"です（主語が　Ｉ　のとき）"},
-                      FullWidthCase{u"何ですって?", u"何ですって？"},
-                      FullWidthCase{u"かばん、箱～", u"かばん、箱～"},  // already full width
-                      FullWidthCase{u"ｶﾊﾞﾝ", u"カバン"},               // voiced mark folded in
-                      FullWidthCase{u"ﾊﾟﾝ", u"パン"},
-                      FullWidthCase{u"ｳﾞｧ", u"ヴァ"},
-                      FullWidthCase{u"ｱﾞ", u"ア゛"},  // no combined form: mark kept apart
-                      FullWidthCase{u"ｯﾞ", u"ッ゛"},
-                      FullWidthCase{u"｡｢｣､･ｰ", u"。「」、・ー"},
-                      FullWidthCase{u"\u007F\u00D7", u"\u007F\u00D7"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ToFullWidth,
+                         ::testing::Values(FullWidthCase{u"", u""}, FullWidthCase{u"1", u"１"},
+                                           FullWidthCase{u"!~", u"！～"},  // both ends of the ASCII range
+                                           FullWidthCase{u"です(主語が I のとき)", u"です（主語が　Ｉ　のとき）"},
+                                           FullWidthCase{u"何ですって?", u"何ですって？"},
+                                           FullWidthCase{u"かばん、箱～", u"かばん、箱～"},  // already full width
+                                           FullWidthCase{u"ｶﾊﾞﾝ", u"カバン"},                // voiced mark folded in
+                                           FullWidthCase{u"ﾊﾟﾝ", u"パン"}, FullWidthCase{u"ｳﾞｧ", u"ヴァ"},
+                                           FullWidthCase{u"ｱﾞ", u"ア゛"},  // no combined form: mark kept apart
+                                           FullWidthCase{u"ｯﾞ", u"ッ゛"}, FullWidthCase{u"｡｢｣､･ｰ", u"。「」、・ー"},
+                                           FullWidthCase{u"\u007F\u00D7", u"\u007F\u00D7"}));
 
 TEST(Cp932Width, CountsAsciiAndHalfWidthKatakanaAsOneByte)
 {

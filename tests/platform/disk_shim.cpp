@@ -168,7 +168,10 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
     return put;
 }
 
-ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) { return pwrite(fd, data, size, offset); }
+ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
+{
+    return pwrite(fd, data, size, offset);
+}
 
 ssize_t writev(int fd, const iovec* parts, int count)
 {

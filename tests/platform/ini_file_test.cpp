@@ -18,7 +18,10 @@
 namespace soramina {
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // What a QSettings of its own reads from bytes, every key as text.
 std::map<QString, QString> read_by_qsettings(const QByteArray& bytes)
@@ -35,7 +38,7 @@ std::map<QString, QString> read_by_qsettings(const QByteArray& bytes)
     for (const QString& key : settings.allKeys()) {
         const QVariant value = settings.value(key);
         values[key] = value.metaType().id() == QMetaType::QStringList ? value.toStringList().join(u", ")
-                                                                       : value.toString();
+                                                                      : value.toString();
     }
     return values;
 }
@@ -50,9 +53,8 @@ struct EditCase {
 };
 
 const EditCase edit_cases[] = {
-    {"replaces the record in place",
-     "[rec_je]\npr01=\" 85:\"\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n", "rec_je", "pr01", " 60: 85:",
-     "[rec_je]\npr01=\" 60: 85:\"\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n"},
+    {"replaces the record in place", "[rec_je]\npr01=\" 85:\"\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n",
+     "rec_je", "pr01", " 60: 85:", "[rec_je]\npr01=\" 60: 85:\"\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n"},
     {"a teacher's comments, other keys, their order and CRLF line ends stay",
      "; 3年2組 田中\r\n[rec_je]\r\npr03=\" 90:\"\r\n; pr02 は消しました\r\npr01=\" 85:\"  ; 先生\r\nnote=keep me\r\n"
      "\r\n[other]\r\nz=1\r\na=2\r\n",
@@ -63,16 +65,16 @@ const EditCase edit_cases[] = {
      "[rec_je]\r\npr01=\" 85:\" ; 先生\r\n\r\n; 次は英語→日本語\r\n[rec_ej]\r\npr01=\" 70:\"\r\n", "rec_je", "pr05",
      " 60:",
      "[rec_je]\r\npr01=\" 85:\" ; 先生\r\npr05=\" 60:\"\r\n\r\n; 次は英語→日本語\r\n[rec_ej]\r\npr01=\" 70:\"\r\n"},
-    {"a new section goes at the end, after a blank line",
-     "[rec_je]\npr01=\" 85:\"", "rec_ej", "pr16", "  0:", "[rec_je]\npr01=\" 85:\"\n\n[rec_ej]\npr16=\"  0:\"\n"},
+    {"a new section goes at the end, after a blank line", "[rec_je]\npr01=\" 85:\"", "rec_ej", "pr16",
+     "  0:", "[rec_je]\npr01=\" 85:\"\n\n[rec_ej]\npr16=\"  0:\"\n"},
     {"an empty file gets the section and the key", "", "rec_je", "pr01", " 85:", "[rec_je]\npr01=\" 85:\"\n"},
-    {"the byte order mark stays", "\xef\xbb\xbf[rec_je]\npr01=\" 85:\"\n", "rec_je", "pr01", "100: 85:",
-     "\xef\xbb\xbf[rec_je]\npr01=100: 85:\n"},
+    {"the byte order mark stays", "\xef\xbb\xbf[rec_je]\npr01=\" 85:\"\n", "rec_je", "pr01",
+     "100: 85:", "\xef\xbb\xbf[rec_je]\npr01=100: 85:\n"},
     {"a key given twice: the last one, which QSettings reads, is changed",
-     "[rec_je]\npr01=\" 10:\"\n[rec_ej]\npr01=\" 70:\"\n[rec_je]\npr01=\" 85:\"\n", "rec_je", "pr01", " 60: 85:",
-     "[rec_je]\npr01=\" 10:\"\n[rec_ej]\npr01=\" 70:\"\n[rec_je]\npr01=\" 60: 85:\"\n"},
-    {"spaces around = and an escaped section name are understood",
-     "[rec%5Fje]\npr01 = \" 85:\"\n", "rec_je", "pr01", " 60: 85:", "[rec%5Fje]\npr01 = \" 60: 85:\"\n"},
+     "[rec_je]\npr01=\" 10:\"\n[rec_ej]\npr01=\" 70:\"\n[rec_je]\npr01=\" 85:\"\n", "rec_je", "pr01",
+     " 60: 85:", "[rec_je]\npr01=\" 10:\"\n[rec_ej]\npr01=\" 70:\"\n[rec_je]\npr01=\" 60: 85:\"\n"},
+    {"spaces around = and an escaped section name are understood", "[rec%5Fje]\npr01 = \" 85:\"\n", "rec_je", "pr01",
+     " 60: 85:", "[rec%5Fje]\npr01 = \" 60: 85:\"\n"},
     {"a value that starts with @ and one with INI characters", "[rec_je]\npr01=x\n", "rec_je", "pr01",
      "@Variant(a;b=\"c\\\")", "[rec_je]\npr01=\"@@Variant(a;b=\\\"c\\\\\\\")\"\n"},
 };
@@ -105,12 +107,13 @@ TEST(IniFile, AnEditThatWouldChangeAnotherEntryIsRefused)
     };
     const Case cases[] = {
         {"a value left open at the end would swallow a new section", "[rec_je]\npr01=\" 85:\"\npr02=\" 4", "rec_ej"},
-        {"the key also given in [General] with a backslash", "[General]\nrec_je\\pr01=\" 10:\"\n[rec_je]\npr01=\" 85:\"\n",
-         "rec_je"},
+        {"the key also given in [General] with a backslash",
+         "[General]\nrec_je\\pr01=\" 10:\"\n[rec_je]\npr01=\" 85:\"\n", "rec_je"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(ini::with_value(c.before, q(c.section), QStringLiteral("pr01"), QStringLiteral(" 60:")).has_value());
+        EXPECT_FALSE(
+            ini::with_value(c.before, q(c.section), QStringLiteral("pr01"), QStringLiteral(" 60:")).has_value());
     }
 }
 
@@ -119,8 +122,23 @@ TEST(IniFile, AnEditThatWouldChangeAnotherEntryIsRefused)
 TEST(IniFile, ValuesAreWrittenAsQSettingsWritesThem)
 {
     const char16_t* values[] = {
-        u" 85:", u"  5:100: 85: 90: 70:", u"100: 85:", u"", u"    ", u" 85:   ", u"満点　８５点・■", u"a=b; c\"d\\e,f [g] #h",
-        u"@Variant(x)", u"@", u"\t 85:\r\n 90:", u"\x01" u"2\x7f", u"a\u0000" u"1b", u"\U0001F600 85:", u"x, y",
+        u" 85:",
+        u"  5:100: 85: 90: 70:",
+        u"100: 85:",
+        u"",
+        u"    ",
+        u" 85:   ",
+        u"満点　８５点・■",
+        u"a=b; c\"d\\e,f [g] #h",
+        u"@Variant(x)",
+        u"@",
+        u"\t 85:\r\n 90:",
+        u"\x01"
+        u"2\x7f",
+        u"a\u0000"
+        u"1b",
+        u"\U0001F600 85:",
+        u"x, y",
     };
     for (const char16_t* value : values) {
         const QString text = QString::fromUtf16(value, static_cast<qsizetype>(std::u16string_view(value).size()));
@@ -135,7 +153,8 @@ TEST(IniFile, ValuesAreWrittenAsQSettingsWritesThem)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray by_qsettings = file.readAll();
 
-        const std::optional<QByteArray> ours = ini::with_value({}, QStringLiteral("rec_je"), QStringLiteral("pr01"), text);
+        const std::optional<QByteArray> ours = ini::with_value({}, QStringLiteral("rec_je"), QStringLiteral("pr01"),
+                                                               text);
         ASSERT_TRUE(ours.has_value());
         EXPECT_EQ(ours->toStdString(), by_qsettings.toStdString());
         EXPECT_EQ(ini::read(*ours, QStringLiteral("rec_je"), QStringLiteral("pr01")), text);

@@ -48,13 +48,14 @@ std::string utf8(std::u16string_view text)
     if (expected == actual) {
         return ::testing::AssertionSuccess();
     }
-    const auto at = static_cast<std::size_t>(
-        std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
+    const auto at =
+        static_cast<std::size_t>(std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first -
+                                 expected.begin());
     const std::size_t from = at > 10 ? at - 10 : 0;
-    return ::testing::AssertionFailure()
-           << "texts part at character " << at << " (lengths " << expected.size() << " and " << actual.size()
-           << "): expected \"" << utf8(expected.substr(from, 40)) << "\", got \""
-           << utf8(actual.substr(std::min(from, actual.size()), 40)) << "\"";
+    return ::testing::AssertionFailure() << "texts part at character " << at << " (lengths " << expected.size()
+                                         << " and " << actual.size() << "): expected \""
+                                         << utf8(expected.substr(from, 40)) << "\", got \""
+                                         << utf8(actual.substr(std::min(from, actual.size()), 40)) << "\"";
 }
 
 // Sets or clears the immutable attribute, which stops writes even for root.
@@ -272,7 +273,7 @@ TEST_F(QSettingsStoreTest, ForeignRecordsAreReadAsTextAndTheNextScoreIsPrepended
 
     struct Case {
         const char* name;
-        QByteArray stored;                    // raw bytes after "pr01="
+        QByteArray stored;                  // raw bytes after "pr01="
         std::u16string_view readable_part;  // must be in what is read back
     };
     const Case cases[] = {
@@ -284,7 +285,8 @@ TEST_F(QSettingsStoreTest, ForeignRecordsAreReadAsTextAndTheNextScoreIsPrepended
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(write_ini("[rec_je]\npr01=" + c.stored + "\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n"));
+        ASSERT_NO_FATAL_FAILURE(write_ini("[rec_je]\npr01=" + c.stored +
+                                          "\npr02=\"  5:100: 85:\"\n\n[rec_ej]\npr01=\" 70:\"\n"));
         reopen_from_disk();
 
         const std::u16string before = get(u"rec_je", u"pr01");
@@ -407,7 +409,7 @@ TEST_F(QSettingsStoreTest, EverySaveMovesTheModificationTimeOn)
 
     // The old file's time not before the clock's, as after a save in this same tick
     // or a clock set back: here a minute ahead, to the nanosecond.
-    timespec now {};
+    timespec now{};
     ASSERT_EQ(::clock_gettime(CLOCK_REALTIME, &now), 0);
     const timespec ahead[2] = {now, {now.tv_sec + 60, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ini_path()).constData(), ahead, 0), 0);
@@ -436,7 +438,10 @@ struct WriteFault {
     int error;          // the reason the teacher is given
 };
 
-void PrintTo(const WriteFault& fault, std::ostream* os) { *os << fault.name; }
+void PrintTo(const WriteFault& fault, std::ostream* os)
+{
+    *os << fault.name;
+}
 
 const WriteFault write_faults[] = {
     {"ConfigFolderUnderRegularFile", Fault::config_folder_under_regular_file, false, false, ENOTDIR},
@@ -447,8 +452,7 @@ const WriteFault write_faults[] = {
     {"SettingsFileImmutable", Fault::settings_file_immutable, true, true, EPERM},
 };
 
-class FailedWrite : public QSettingsStoreTest,
-                    public ::testing::WithParamInterface<std::tuple<WriteFault, bool>> {
+class FailedWrite : public QSettingsStoreTest, public ::testing::WithParamInterface<std::tuple<WriteFault, bool>> {
 protected:
     // Sets the fault up, or explains through skip_reason why this machine cannot.
     void apply(Fault fault, QString& skip_reason)
@@ -477,7 +481,8 @@ protected:
                     skip_reason = QStringLiteral("running as root, and there is no account \"nobody\" to save as");
                     return;
                 }
-                for (const QString& path : {temp_.path(), temp_.filePath(QStringLiteral("home")), config_, ini_path()}) {
+                for (const QString& path :
+                     {temp_.path(), temp_.filePath(QStringLiteral("home")), config_, ini_path()}) {
                     if (QFileInfo::exists(path)) {
                         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
                     }
@@ -515,12 +520,12 @@ protected:
 
     // Saves in a program of its own, as the options of apply() say: prints
     // whether it saved; what it said on stderr goes to said.
-    bool save_elsewhere(std::u16string_view section, std::u16string_view key, std::u16string_view value,
-                        QString& said)
+    bool save_elsewhere(std::u16string_view section, std::u16string_view key, std::u16string_view value, QString& said)
     {
         QProcess writer;
         writer.start(QStringLiteral(STORE_WRITER_PATH),
-                     writer_options_ + QStringList{QStringLiteral("set"), config_, QString::fromStdU16String(std::u16string(section)),
+                     writer_options_ + QStringList{QStringLiteral("set"), config_,
+                                                   QString::fromStdU16String(std::u16string(section)),
                                                    QString::fromStdU16String(std::u16string(key)),
                                                    QString::fromStdU16String(std::u16string(value))});
         EXPECT_TRUE(writer.waitForFinished(30000));
@@ -540,7 +545,8 @@ TEST_P(FailedWrite, CostsOnlyTheNewValue)
     struct Address {
         std::u16string_view section, key;
     };
-    const Address addresses[] = {{u"rec_je", u"pr01"}, {u"rec_je", u"pr02"}, {u"rec_je", u"pr03"}, {u"rec_ej", u"pr01"}};
+    const Address addresses[] = {
+        {u"rec_je", u"pr01"}, {u"rec_je", u"pr02"}, {u"rec_je", u"pr03"}, {u"rec_ej", u"pr01"}};
     std::vector<std::u16string> stored(std::size(addresses));
     if (with_records) {
         stored = {u" 85:", u"  5:100: 85:", u"", u" 70:"};

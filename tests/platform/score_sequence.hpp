@@ -10,7 +10,10 @@ namespace soramina::score_sequence {
 
 // Score number i. Any five in a row differ, so a record tells which saves
 // made it.
-inline std::int16_t score(long i) { return static_cast<std::int16_t>(i % 101); }
+inline std::int16_t score(long i)
+{
+    return static_cast<std::int16_t>(i % 101);
+}
 
 // The record that saves first .. last leave when they start from before.
 inline std::u16string record_after(long first, long last, std::u16string before)

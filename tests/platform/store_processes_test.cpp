@@ -16,9 +16,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,9 +49,15 @@ using score_sequence::score;
 constexpr std::u16string_view app = u"kavora_vexotazu";
 const QString ini_name = QStringLiteral("kavora_vexotazu.ini");
 
-QString qs(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
+QString qs(std::u16string_view text)
+{
+    return QString::fromStdU16String(std::u16string(text));
+}
 
-std::string utf8(std::u16string_view text) { return qs(text).toStdString(); }
+std::string utf8(std::u16string_view text)
+{
+    return qs(text).toStdString();
+}
 
 // "rec_je/pr03", as QSettings names the key of a record.
 std::string record_key(std::u16string_view suffix, std::int16_t lesson)
@@ -144,8 +150,9 @@ protected:
         save_here(u"rec_je", u"pr16", u" 60: 50: 40: 30: 20:");
     }
 
-    static std::unique_ptr<QProcess> start_writer(const QStringList& arguments,
-                                                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    static std::unique_ptr<QProcess>
+    start_writer(const QStringList& arguments,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         auto writer = std::make_unique<QProcess>();
         writer->setProcessEnvironment(environment);
@@ -165,9 +172,9 @@ protected:
         if (got == line) {
             return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "the writer printed \"" << got.toStdString() << "\", not \""
-                                             << line.toStdString() << "\"; it said: "
-                                             << writer.readAllStandardError().toStdString();
+        return ::testing::AssertionFailure()
+               << "the writer printed \"" << got.toStdString() << "\", not \"" << line.toStdString()
+               << "\"; it said: " << writer.readAllStandardError().toStdString();
     }
 
     // Waits at most a minute for the writer to end of itself, without fault.
@@ -305,7 +312,7 @@ TEST_F(StoreProcessesTest, ASaveLandingWhileAnotherProgramReadsSurvivesThatProgr
 
     Snapshot expected = before;
     expected.values[record_key(u"je", 4)] = utf8(record_after(15, 15, record_4));  // the save behind its back
-    expected.values[record_key(u"je", 3)] = utf8(record_after(5, 5, record_3));     // the reader's own
+    expected.values[record_key(u"je", 3)] = utf8(record_after(5, 5, record_3));    // the reader's own
     const Snapshot after = read_back();
     EXPECT_EQ(after.status, QSettings::NoError);
     EXPECT_EQ(after.values, expected.values);
@@ -512,7 +519,8 @@ TEST_F(StoreProcessesTest, ASaveThatCannotGetTheLockFailsAndKeepsEveryRecord)
         // does next: the lost score must not linger in this process either.
         const QString alias = fresh_alias();
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, alias);
-        within_seconds(20, "the save behind the lock", [&] { save_score(store_, catalogue_.product_info, 2, u"je", 60); });
+        within_seconds(20, "the save behind the lock",
+                       [&] { save_score(store_, catalogue_.product_info, 2, u"je", 60); });
         EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr02")), " 85:");
         EXPECT_EQ(read_back().values, before.values);
 
@@ -563,7 +571,7 @@ TEST_F(StoreProcessesTest, ASaveWaitsForALockThatKeepsChangingHands)
 // What a save did to the disk, as the preloaded disk_shim saw it.
 struct DiskLog {
     std::vector<std::string> lines;
-    std::string said;   // the writer's stderr
+    std::string said;  // the writer's stderr
     bool saved = false;
 };
 
@@ -584,11 +592,12 @@ protected:
         }
 #ifdef SORAMINA_SANITIZED_BUILD
         // The shim comes before the sanitizer's runtime in the list of libraries.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                               QStringLiteral(":verify_asan_link_order=0"));
 #endif
-        auto writer = start_writer({QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr07"), value},
-                                   environment);
+        auto writer =
+            start_writer({QStringLiteral("set"), config_, QStringLiteral("rec_je"), QStringLiteral("pr07"), value},
+                         environment);
         DiskLog result;
         EXPECT_TRUE(writer->waitForFinished(30000));
         const QByteArray printed = writer->readAllStandardOutput().trimmed();
@@ -646,9 +655,9 @@ TEST_F(DiskOrder, TheNewFileIsSyncedBeforeItTakesTheOldOnesPlaceAndTheFolderAfte
         EXPECT_TRUE(written) << "the renamed file was never written";
         EXPECT_TRUE(synced) << "the new file's data was not synced before the rename";
         const std::string folder_sync = "sync-folder " + QFileInfo(config_).canonicalFilePath().toStdString();
-        EXPECT_TRUE(std::any_of(rename, log.lines.end(),
-                                [&](const std::string& line) { return line == folder_sync || line == "sync-all"; }))
-            << "the folder was not synced after the rename";
+        EXPECT_TRUE(std::any_of(rename, log.lines.end(), [&](const std::string& line) {
+            return line == folder_sync || line == "sync-all";
+        })) << "the folder was not synced after the rename";
         EXPECT_EQ(utf8(store_.get_setting(app, u"rec_je", u"pr07")), " 60: 85:");
     }
 }
@@ -751,8 +760,9 @@ TEST_F(StoreProcessesTest, ASaveCutShortByAFullDiskLeavesTheOldFileByteForByte)
         }
         const FileState old = state_of(ini);
 
-        auto writer = start_writer({QStringLiteral("--file-size-limit"), QString::number(c.limit), QStringLiteral("once"),
-                                    config_, QStringLiteral("je"), QStringLiteral("7"), QStringLiteral("60")});
+        auto writer = start_writer({QStringLiteral("--file-size-limit"), QString::number(c.limit),
+                                    QStringLiteral("once"), config_, QStringLiteral("je"), QStringLiteral("7"),
+                                    QStringLiteral("60")});
         ASSERT_TRUE(prints(*writer, "not saved"));
         ASSERT_TRUE(ends_well(*writer));
         const QString said = QString::fromUtf8(writer->readAllStandardError());
@@ -791,13 +801,15 @@ TEST_F(StoreProcessesTest, ASaveCutShortByAFullDiskLeavesTheOldFileByteForByte)
 ::testing::AssertionResult as_nobody(const QStringList& command)
 {
     QProcess other;
-    other.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                                       QStringLiteral("--clear-groups"), QStringLiteral("--")} + command);
+    other.start(QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                            QStringLiteral("--clear-groups"), QStringLiteral("--")} +
+                    command);
     if (!other.waitForFinished(10000) || other.exitStatus() != QProcess::NormalExit || other.exitCode() != 0) {
         other.kill();
         other.waitForFinished(1000);
-        return ::testing::AssertionFailure() << command.join(u' ').toStdString() << " as nobody failed: "
-                                             << other.readAllStandardError().toStdString();
+        return ::testing::AssertionFailure() << command.join(u' ').toStdString()
+                                             << " as nobody failed: " << other.readAllStandardError().toStdString();
     }
     return ::testing::AssertionSuccess();
 }
@@ -871,7 +883,8 @@ protected:
     // of its own; what it printed.
     QByteArray root_saves(const QString& config, QString* said = nullptr, const QString& value = QStringLiteral(" 80:"))
     {
-        auto writer = start_writer({QStringLiteral("set"), config, QStringLiteral("rec_je"), QStringLiteral("pr08"), value});
+        auto writer =
+            start_writer({QStringLiteral("set"), config, QStringLiteral("rec_je"), QStringLiteral("pr08"), value});
         EXPECT_TRUE(writer->waitForFinished(20000));
         if (said != nullptr) {
             *said = QString::fromUtf8(writer->readAllStandardError());
@@ -968,8 +981,9 @@ TEST_F(OtherUsersTest, RootDoesNotSaveIntoAPupilsFile)
         EXPECT_TRUE(owned(ini) == before) << "the pupil's file changed, or changed hands";
         if (c.pupils_folder) {
             // The pupil's own next save still works.
-            auto pupil = start_writer({QStringLiteral("--as-user"), QStringLiteral("nobody"), QStringLiteral("set"), config,
-                                       QStringLiteral("rec_je"), QStringLiteral("pr01"), QStringLiteral(" 60: 70:")});
+            auto pupil = start_writer({QStringLiteral("--as-user"), QStringLiteral("nobody"), QStringLiteral("set"),
+                                       config, QStringLiteral("rec_je"), QStringLiteral("pr01"),
+                                       QStringLiteral(" 60: 70:")});
             EXPECT_TRUE(prints(*pupil, "saved"));
             EXPECT_TRUE(ends_well(*pupil));
             EXPECT_EQ(owned(ini).owner, nobody_);
@@ -1003,7 +1017,8 @@ TEST_F(OtherUsersTest, RecordsAnotherUserPlantedAreNotRead)
         const char* said;          // the reason given, or nothing said when empty
     };
     const Case cases[] = {
-        {"another's link in a folder anyone may write", 0777, Made::link_by_nobody, u"", "ほかのユーザーも書き込めます"},
+        {"another's link in a folder anyone may write", 0777, Made::link_by_nobody, u"",
+         "ほかのユーザーも書き込めます"},
         {"another's link in a sticky folder", 01777, Made::link_by_nobody, u"", "ほかのユーザーが作ったリンクです"},
         {"another's file in a sticky folder", 01777, Made::file_by_nobody, u"", "ほかのユーザーのファイルです"},
         {"root's own link in a sticky folder", 01777, Made::link_by_root, u" 70:", ""},
@@ -1017,12 +1032,8 @@ TEST_F(OtherUsersTest, RecordsAnotherUserPlantedAreNotRead)
         case Made::link_by_nobody:
             ASSERT_TRUE(as_nobody({QStringLiteral("ln"), QStringLiteral("-s"), attackers, ini}));
             break;
-        case Made::file_by_nobody:
-            ASSERT_TRUE(as_nobody({QStringLiteral("cp"), attackers, ini}));
-            break;
-        case Made::link_by_root:
-            ASSERT_TRUE(QFile::link(roots, ini));
-            break;
+        case Made::file_by_nobody: ASSERT_TRUE(as_nobody({QStringLiteral("cp"), attackers, ini})); break;
+        case Made::link_by_root: ASSERT_TRUE(QFile::link(roots, ini)); break;
         }
 
         std::FILE* report = std::tmpfile();
@@ -1038,9 +1049,9 @@ TEST_F(OtherUsersTest, RecordsAnotherUserPlantedAreNotRead)
             said += line;
         }
         std::fclose(report);
-        const std::string expected = *c.said == '\0' ? std::string()
-                                                     : "soramina: 得点記録を読みませんでした: " +
-                                                           QFile::encodeName(ini).toStdString() + ": ";
+        const std::string expected =
+            *c.said == '\0' ? std::string()
+                            : "soramina: 得点記録を読みませんでした: " + QFile::encodeName(ini).toStdString() + ": ";
         EXPECT_EQ(said.substr(0, expected.size()), expected) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *c.said == '\0' ? 0 : 1) << said;
@@ -1078,16 +1089,24 @@ TEST(StoreFile, WithoutHomeItIsInTheAccountsHomeFolder)
     const Case cases[] = {
         {"neither set", {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME")}, {}, from_database},
         {"both empty", {}, {{QStringLiteral("HOME"), {}}, {QStringLiteral("XDG_CONFIG_HOME"), {}}}, from_database},
-        {"HOME set", {QStringLiteral("XDG_CONFIG_HOME")}, {{QStringLiteral("HOME"), QStringLiteral("/tmp/pupil")}},
+        {"HOME set",
+         {QStringLiteral("XDG_CONFIG_HOME")},
+         {{QStringLiteral("HOME"), QStringLiteral("/tmp/pupil")}},
          QStringLiteral("/tmp/pupil/.config/kavora_vexotazu.ini")},
-        {"XDG_CONFIG_HOME set", {QStringLiteral("HOME")}, {{QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp/cfg")}},
+        {"XDG_CONFIG_HOME set",
+         {QStringLiteral("HOME")},
+         {{QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/tmp/cfg")}},
          QStringLiteral("/tmp/cfg/kavora_vexotazu.ini")},
         // A relative XDG_CONFIG_HOME counts as unset.
-        {"XDG_CONFIG_HOME relative, HOME set", {},
-         {{QStringLiteral("HOME"), QStringLiteral("/tmp/pupil")}, {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("rel/cfg")}},
+        {"XDG_CONFIG_HOME relative, HOME set",
+         {},
+         {{QStringLiteral("HOME"), QStringLiteral("/tmp/pupil")},
+          {QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("rel/cfg")}},
          QStringLiteral("/tmp/pupil/.config/kavora_vexotazu.ini")},
-        {"XDG_CONFIG_HOME relative, no HOME", {QStringLiteral("HOME")},
-         {{QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("rel/cfg")}}, from_database},
+        {"XDG_CONFIG_HOME relative, no HOME",
+         {QStringLiteral("HOME")},
+         {{QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("rel/cfg")}},
+         from_database},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1102,7 +1121,8 @@ TEST(StoreFile, WithoutHomeItIsInTheAccountsHomeFolder)
         writer.setProcessEnvironment(environment);
         writer.start(QStringLiteral(STORE_WRITER_PATH), {QStringLiteral("where")});
         ASSERT_TRUE(writer.waitForFinished(10000));
-        EXPECT_EQ(QString::fromLocal8Bit(writer.readAllStandardOutput()).trimmed().toStdString(), c.expected.toStdString());
+        EXPECT_EQ(QString::fromLocal8Bit(writer.readAllStandardOutput()).trimmed().toStdString(),
+                  c.expected.toStdString());
     }
 }
 

@@ -269,17 +269,16 @@ int hand_over(const std::string& lock, std::chrono::milliseconds length)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: store_writer [--whole-second-clock] [--pause-after-first-read <go-file>]\n"
-                 "         [--file-size-limit <bytes>] [--as-user <name>] [--stop-after-creating <suffix>]\n"
-                 "         race <config> <suffix> <lesson> <first> <count> <go-file>\n"
-                 "       | loop <config> <suffix> <lesson> <first> <count>\n"
-                 "       | once <config> <suffix> <lesson> <first>\n"
-                 "       | set <config> <section> <key> <value>\n"
-                 "       | read <config> <section> <key>\n"
-                 "       | where\n"
-                 "       | hold <lock-file>\n"
-                 "       | hand-over <lock-file> <milliseconds>\n");
+    std::fprintf(stderr, "usage: store_writer [--whole-second-clock] [--pause-after-first-read <go-file>]\n"
+                         "         [--file-size-limit <bytes>] [--as-user <name>] [--stop-after-creating <suffix>]\n"
+                         "         race <config> <suffix> <lesson> <first> <count> <go-file>\n"
+                         "       | loop <config> <suffix> <lesson> <first> <count>\n"
+                         "       | once <config> <suffix> <lesson> <first>\n"
+                         "       | set <config> <section> <key> <value>\n"
+                         "       | read <config> <section> <key>\n"
+                         "       | where\n"
+                         "       | hold <lock-file>\n"
+                         "       | hand-over <lock-file> <milliseconds>\n");
     return 2;
 }
 
@@ -308,8 +307,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "no account %s\n", argv[at]);
                 return 2;
             }
-            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(account->pw_gid) != 0 ||
-                                     ::setuid(account->pw_uid) != 0)) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(account->pw_gid) != 0 || ::setuid(account->pw_uid) != 0)) {
                 std::perror("dropping to the account");
                 return 2;
             }
@@ -341,7 +340,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if ((mode == "set" && left == 5) || (mode == "read" && left == 4)) {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::cleanPath(QString::fromLocal8Bit(argv[at + 1])));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QDir::cleanPath(QString::fromLocal8Bit(argv[at + 1])));
         LessonCatalogue catalogue;
         init_product_info(catalogue);
         QSettingsStore store;
@@ -351,8 +351,8 @@ int main(int argc, char** argv)
         if (mode == "read") {
             std::printf("[%s]\n", utf8(store.get_setting(application, section, key)).c_str());
         } else {
-            const bool saved =
-                store.save_setting(application, section, key, QString::fromLocal8Bit(argv[at + 4]).toStdU16String());
+            const bool saved = store.save_setting(application, section, key,
+                                                  QString::fromLocal8Bit(argv[at + 4]).toStdU16String());
             std::puts(saved ? "saved" : "not saved");
         }
         return 0;

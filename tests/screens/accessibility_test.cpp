@@ -18,10 +18,16 @@ QString accessible_text(QWidget* widget, QAccessible::Text kind)
     return face == nullptr ? QString() : face->text(kind);
 }
 
-QString accessible_name(QWidget* widget) { return accessible_text(widget, QAccessible::Name); }
+QString accessible_name(QWidget* widget)
+{
+    return accessible_text(widget, QAccessible::Name);
+}
 
 // What a screen reader says after the window's name when the screen opens.
-QString spoken_summary(QWidget* window) { return accessible_text(window, QAccessible::Description); }
+QString spoken_summary(QWidget* window)
+{
+    return accessible_text(window, QAccessible::Description);
+}
 
 // Captions spread out with spaces on screen; they are spoken without the spaces.
 const std::map<QString, QString> spread_captions{
@@ -81,7 +87,8 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     EXPECT_EQ(window(ScreenKind::Form1)->windowTitle(), QStringLiteral("・ 8.　Let's Talk2"));
     // The drill window speaks for the page it shows; the page itself adds nothing to say.
     EXPECT_EQ(accessible_name(window(ScreenKind::Form1)->window()), QStringLiteral("8 Let's Talk2"));
-    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)->window()), QStringLiteral("問題1:") + qstr(s().words.prompt_list[0]));
+    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)->window()),
+              QStringLiteral("問題1:") + qstr(s().words.prompt_list[0]));
     EXPECT_EQ(accessible_name(window(ScreenKind::Form1)), QString());
     EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)), QString());
     EXPECT_EQ(accessible_name(button(ScreenKind::Form1, "Command10")), QStringLiteral("空欄"));
@@ -101,7 +108,8 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     EXPECT_EQ(accessible_name(window(ScreenKind::Form3)->window()), QStringLiteral("解答"));
     const QString summary = spoken_summary(window(ScreenKind::Form3)->window());
     EXPECT_TRUE(summary.startsWith(QStringLiteral("不正解です！ 正解：") + qstr(right))) << summary.toStdString();
-    EXPECT_TRUE(summary.endsWith(QStringLiteral(" あなたの答え：") + (chosen.isEmpty() ? QStringLiteral("空欄") : chosen)))
+    EXPECT_TRUE(summary.endsWith(QStringLiteral(" あなたの答え：") +
+                                 (chosen.isEmpty() ? QStringLiteral("空欄") : chosen)))
         << summary.toStdString();
     const QString reading = label(ScreenKind::Form3, "Label4")->text();
     EXPECT_EQ(summary.contains(QStringLiteral(" 読み：") + reading), !reading.isEmpty()) << summary.toStdString();
@@ -109,7 +117,8 @@ TEST_F(AccessibilityTest, EachScreenSaysWhatItShowsAsItOpens)
     click(button(ScreenKind::Form3, "Command1"));
     settle();
     // The next question's summary is its own, not the first one's.
-    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)->window()), QStringLiteral("問題2:") + qstr(s().words.prompt_list[1]));
+    EXPECT_EQ(spoken_summary(window(ScreenKind::Form1)->window()),
+              QStringLiteral("問題2:") + qstr(s().words.prompt_list[1]));
     click(button(ScreenKind::Form1, "Command11"));
     settle();
 
@@ -163,8 +172,10 @@ TEST_F(AccessibilityTest, ListRowsAreSpokenAsWordsWhileDrawnAsBefore)
 TEST_F(AccessibilityTest, DirectionOptionsAreOptionButtons)
 {
     start_program();
-    QAccessibleInterface* je = QAccessible::queryAccessibleInterface(control<QRadioButton>(ScreenKind::Menu2, "Option1"));
-    QAccessibleInterface* ej = QAccessible::queryAccessibleInterface(control<QRadioButton>(ScreenKind::Menu2, "Option2"));
+    QAccessibleInterface* je =
+        QAccessible::queryAccessibleInterface(control<QRadioButton>(ScreenKind::Menu2, "Option1"));
+    QAccessibleInterface* ej =
+        QAccessible::queryAccessibleInterface(control<QRadioButton>(ScreenKind::Menu2, "Option2"));
     ASSERT_NE(je, nullptr);
     ASSERT_NE(ej, nullptr);
     EXPECT_EQ(je->role(), QAccessible::RadioButton);

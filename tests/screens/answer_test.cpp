@@ -5,10 +5,7 @@ namespace {
 
 class AnswerTest : public ScreenTest {
 protected:
-    void SetUp() override
-    {
-        start_program();
-    }
+    void SetUp() override { start_program(); }
 };
 
 TEST_F(AnswerTest, RightAnswerInGreenWithTheReading)

@@ -162,12 +162,9 @@ TEST(DisplayPlatform, XWaylandUnlessTheUserChose)
         const char* x11;
         const char* expected;
     } cases[] = {
-        {nullptr, "wayland-0", ":0", "xcb"},
-        {"", "wayland-0", ":0", "xcb"},
-        {"wayland", "wayland-0", ":0", "wayland"},
-        {"offscreen", "wayland-0", ":0", "offscreen"},
-        {nullptr, nullptr, ":0", nullptr},
-        {nullptr, "wayland-0", nullptr, nullptr},
+        {nullptr, "wayland-0", ":0", "xcb"},       {"", "wayland-0", ":0", "xcb"},
+        {"wayland", "wayland-0", ":0", "wayland"}, {"offscreen", "wayland-0", ":0", "offscreen"},
+        {nullptr, nullptr, ":0", nullptr},         {nullptr, "wayland-0", nullptr, nullptr},
     };
     const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")};
     const char* names[] = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"};

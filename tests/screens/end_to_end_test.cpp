@@ -17,10 +17,7 @@ protected:
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(window(kind), &activate);
     }
-    QString menu_row(int row) const
-    {
-        return control<QListWidget>(ScreenKind::Menu2, "List1")->item(row)->text();
-    }
+    QString menu_row(int row) const { return control<QListWidget>(ScreenKind::Menu2, "List1")->item(row)->text(); }
     QString score_line() const { return label(ScreenKind::frmSeiseki, "Label3")->text(); }
 };
 

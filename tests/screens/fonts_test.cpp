@@ -25,9 +25,7 @@ TEST(FamiliesToAsk, TheInstalledOnesInTheOrderQtTriesThem)
         QStringList expected;
     };
     const Case cases[] = {
-        {"nothing installed: the name, for Qt and the system to resolve",
-         {QStringLiteral("DejaVu Sans")},
-         {name}},
+        {"nothing installed: the name, for Qt and the system to resolve", {QStringLiteral("DejaVu Sans")}, {name}},
         {"one stand-in", {QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")}, {QStringLiteral("IPAPGothic")}},
         {"two stand-ins: their own order, not the database's",
          {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic")},
@@ -79,11 +77,11 @@ QImage drawn(const QFont& font)
 
 // Every face, size and weight the screens use.
 const ScreenFontCase screen_fonts[] = {
-    {FontFace::pgothic, 9, false},     {FontFace::pgothic, 9, true},     {FontFace::pgothic, 9.75, true},
-    {FontFace::pgothic, 12, true},     {FontFace::pgothic, 15.75, true}, {FontFace::pgothic, 18, true},
-    {FontFace::pgothic, 20.25, true},  {FontFace::gothic, 9.75, false},  {FontFace::gothic, 9.75, true},
-    {FontFace::gothic, 10.5, false},   {FontFace::gothic, 12, false},    {FontFace::gothic, 12, true},
-    {FontFace::gothic, 14.25, false},  {FontFace::gothic, 14.25, true},
+    {FontFace::pgothic, 9, false},    {FontFace::pgothic, 9, true},     {FontFace::pgothic, 9.75, true},
+    {FontFace::pgothic, 12, true},    {FontFace::pgothic, 15.75, true}, {FontFace::pgothic, 18, true},
+    {FontFace::pgothic, 20.25, true}, {FontFace::gothic, 9.75, false},  {FontFace::gothic, 9.75, true},
+    {FontFace::gothic, 10.5, false},  {FontFace::gothic, 12, false},    {FontFace::gothic, 12, true},
+    {FontFace::gothic, 14.25, false}, {FontFace::gothic, 14.25, true},
 };
 
 TEST(ScreenFont, DrawsExactlyWhatTheNamedFontDraws)
@@ -93,7 +91,8 @@ TEST(ScreenFont, DrawsExactlyWhatTheNamedFontDraws)
         const QFont named = by_name(c);
         const QFontInfo got(font);
         const QFontInfo want(named);
-        const std::string what = named.family().toStdString() + " " + std::to_string(c.points) + (c.bold ? " bold" : "");
+        const std::string what = named.family().toStdString() + " " + std::to_string(c.points) +
+                                 (c.bold ? " bold" : "");
         EXPECT_EQ(got.family().toStdString(), want.family().toStdString()) << what;
         EXPECT_EQ(got.pixelSize(), want.pixelSize()) << what;
         EXPECT_EQ(got.bold(), c.bold) << what;

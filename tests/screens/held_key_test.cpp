@@ -57,9 +57,9 @@ const Key keys[] = {
 
 // How the platform reports a key held down after its first press.
 enum class Repeats {
-    none,           // a tap: pressed and let go at once
-    qt_marked,      // Qt's own flag on each repeated release and press (no time stamps)
-    x_pairs,        // X: a release and a press with one time stamp, unmarked
+    none,       // a tap: pressed and let go at once
+    qt_marked,  // Qt's own flag on each repeated release and press (no time stamps)
+    x_pairs,    // X: a release and a press with one time stamp, unmarked
 };
 
 const char* name(Repeats repeats)
@@ -88,8 +88,8 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
     for (ScreenKind kind : o.open) {
         out << ' ' << static_cast<int>(kind);
     }
-    return out << ", question " << o.question_no << ", answered " << o.answered << ", program ended "
-               << o.ended << "x, spoken " << o.spoken << "x}";
+    return out << ", question " << o.question_no << ", answered " << o.answered << ", program ended " << o.ended
+               << "x, spoken " << o.spoken << "x}";
 }
 
 // One fresh program, brought to a screen, then given one key.
@@ -180,8 +180,8 @@ private:
         ScreenWindow* screen = window(open.front());
         QWidget* target = screen->focusWidget() != nullptr ? screen->focusWidget() : screen;
         const QString text = QString::fromLatin1(key.text);
-        if (type == QEvent::KeyPress &&
-            qt_sendShortcutOverrideEvent(target, static_cast<ulong>(time), key.key, key.modifiers, text, auto_repeat, 1)) {
+        if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(target, static_cast<ulong>(time), key.key,
+                                                                     key.modifiers, text, auto_repeat, 1)) {
             settle();
             return;
         }
@@ -289,7 +289,9 @@ TEST(TapsWithoutTimeStamps, EachActs)
     };
     const Case cases[] = {
         {"three taps", {{true, &s}, {false, &s}, {true, &s}, {false, &s}, {true, &s}, {false, &s}}, 3},
-        {"a tap while another key is down", {{true, &s}, {false, &s}, {true, &one}, {true, &s}, {false, &s}, {false, &one}}, 2},
+        {"a tap while another key is down",
+         {{true, &s}, {false, &s}, {true, &one}, {true, &s}, {false, &s}, {false, &one}},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScreenCase{"splash", ScreenKind::frmSplash, every_key},
                       ScreenCase{"menu", ScreenKind::Menu2, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}},
                       ScreenCase{"question", ScreenKind::Form1, choice_keys},
-                      ScreenCase{"answer", ScreenKind::Form3, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_S}},
+                      ScreenCase{
+                          "answer", ScreenKind::Form3, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_S}},
                       ScreenCase{"results", ScreenKind::frmSeiseki, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 

@@ -105,8 +105,9 @@ TEST_F(ControlStateTest, ShiftTabStepsBackThroughEveryMenuControl)
         QApplication::sendEvent(window(ScreenKind::Menu2)->focusWidget(), &back);
         visited << window(ScreenKind::Menu2)->focusWidget()->objectName();
     }
-    EXPECT_EQ(visited, (QStringList{QStringLiteral("List1"), QStringLiteral("Option2"), QStringLiteral("Option1"),
-                                    QStringLiteral("Command11"), QStringLiteral("Command1"), QStringLiteral("Check1")}));
+    EXPECT_EQ(visited,
+              (QStringList{QStringLiteral("List1"), QStringLiteral("Option2"), QStringLiteral("Option1"),
+                           QStringLiteral("Command11"), QStringLiteral("Command1"), QStringLiteral("Check1")}));
 }
 
 // Tab on the results screen passes over the log (a screen reader would read its spaced
@@ -165,10 +166,10 @@ TEST_F(NumberKeyTest, EachNumberKeyAnswersWithItsButton)
         int button;
     };
     const Case cases[] = {
-        {Qt::Key_1, Qt::NoModifier, 1},     {Qt::Key_2, Qt::NoModifier, 2},     {Qt::Key_3, Qt::KeypadModifier, 3},
-        {Qt::Key_4, Qt::NoModifier, 4},     {Qt::Key_5, Qt::KeypadModifier, 5}, {Qt::Key_6, Qt::NoModifier, 6},
-        {Qt::Key_7, Qt::NoModifier, 7},     {Qt::Key_8, Qt::KeypadModifier, 8}, {Qt::Key_9, Qt::NoModifier, 9},
-        {Qt::Key_0, Qt::NoModifier, 10},    {Qt::Key_0, Qt::KeypadModifier, 10},
+        {Qt::Key_1, Qt::NoModifier, 1},  {Qt::Key_2, Qt::NoModifier, 2},      {Qt::Key_3, Qt::KeypadModifier, 3},
+        {Qt::Key_4, Qt::NoModifier, 4},  {Qt::Key_5, Qt::KeypadModifier, 5},  {Qt::Key_6, Qt::NoModifier, 6},
+        {Qt::Key_7, Qt::NoModifier, 7},  {Qt::Key_8, Qt::KeypadModifier, 8},  {Qt::Key_9, Qt::NoModifier, 9},
+        {Qt::Key_0, Qt::NoModifier, 10}, {Qt::Key_0, Qt::KeypadModifier, 10},
     };
     start_lesson(5);  // 24 words: every button has a choice
     for (const Case& c : cases) {

@@ -33,8 +33,14 @@ constexpr std::size_t trail_length = 16;
 constexpr std::array<ScreenKind, 5> all_kinds{ScreenKind::frmSplash, ScreenKind::Menu2, ScreenKind::Form1,
                                               ScreenKind::Form3, ScreenKind::frmSeiseki};
 
-std::string utf8(const QString& text) { return text.toStdString(); }
-std::string utf8(std::u16string_view text) { return utf8(qstr(text)); }
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+std::string utf8(std::u16string_view text)
+{
+    return utf8(qstr(text));
+}
 
 long env_number(const char* name, long fallback)
 {
@@ -355,7 +361,8 @@ protected:
     static QWindow* window_under(QPoint global)
     {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            const bool program_window = dynamic_cast<ScreenWindow*>(top) != nullptr || dynamic_cast<DrillWindow*>(top) != nullptr;
+            const bool program_window = dynamic_cast<ScreenWindow*>(top) != nullptr ||
+                                        dynamic_cast<DrillWindow*>(top) != nullptr;
             if (program_window && top->isVisible() && top->geometry().contains(global)) {
                 return top->windowHandle();
             }
@@ -549,8 +556,8 @@ protected:
         // The first empty review's results always get a press with no input: the case in
         // which the stored record once changed is then reached whatever the timing.
         const DrillState& st = s();
-        const bool empty_review_results =
-            window(ScreenKind::frmSeiseki) != nullptr && st.drill_mode == 1 && st.review_asked == 0;
+        const bool empty_review_results = window(ScreenKind::frmSeiseki) != nullptr && st.drill_mode == 1 &&
+                                          st.review_asked == 0;
         if (roll < 8 || (empty_review_results && reached_.inputless_presses_after_empty_reviews == 0)) {
             input_checked(press_without_input(candidates, how));
         } else if (roll < 50) {
@@ -896,8 +903,8 @@ protected:
         if (std::string problem = check_question_line(ScreenKind::Form3, "answer screen"); !problem.empty()) {
             return problem;
         }
-        const QString verdict =
-            st.last_mark == mark_right ? QStringLiteral("正解です！") : QStringLiteral("不正解です！");
+        const QString verdict = st.last_mark == mark_right ? QStringLiteral("正解です！")
+                                                           : QStringLiteral("不正解です！");
         if (label(ScreenKind::Form3, "Label5")->text() != verdict) {
             return "answer screen says '" + utf8(label(ScreenKind::Form3, "Label5")->text()) + "' for a " +
                    utf8(st.last_mark);
@@ -975,7 +982,8 @@ protected:
                 continue;
             }
             if (top->isVisible()) {
-                return std::string("a closed ") + screen_name(screen->kind()) + " is still shown after the event loop ran";
+                return std::string("a closed ") + screen_name(screen->kind()) +
+                       " is still shown after the event loop ran";
             }
             if (!screen->is_closed() || ++kept[static_cast<std::size_t>(screen->kind())] > 1) {
                 return std::string("one ") + screen_name(screen->kind()) + " window too many after the event loop ran";
@@ -1129,14 +1137,14 @@ TEST_F(MonkeyTest, RandomInputKeepsTheDrillConsistent)
 {
     run_monkey();
     const Reached& r = reached_;
-    std::printf(
-        "monkey: %ld menus, %ld questions (%ld ej), %ld answer screens, %ld results (%ld aborted, %ld stored), "
-        "%ld retry and %ld review questions, %ld empty reviews, %ld program ends, %ld double clicks "
-        "(%ld across screens), %ld second inputs on closed screens, %ld settles, %ld presses without input "
-        "(%ld after empty reviews)\n",
-        r.menus, r.questions, r.ej_questions, r.answer_screens, r.results, r.aborted_results, r.stored_scores,
-        r.retry_questions, r.review_questions, r.empty_reviews, r.program_ends, r.double_clicks, r.double_clicks_across,
-        r.second_inputs_on_closed, r.settles, r.inputless_presses, r.inputless_presses_after_empty_reviews);
+    std::printf("monkey: %ld menus, %ld questions (%ld ej), %ld answer screens, %ld results (%ld aborted, %ld stored), "
+                "%ld retry and %ld review questions, %ld empty reviews, %ld program ends, %ld double clicks "
+                "(%ld across screens), %ld second inputs on closed screens, %ld settles, %ld presses without input "
+                "(%ld after empty reviews)\n",
+                r.menus, r.questions, r.ej_questions, r.answer_screens, r.results, r.aborted_results, r.stored_scores,
+                r.retry_questions, r.review_questions, r.empty_reviews, r.program_ends, r.double_clicks,
+                r.double_clicks_across, r.second_inputs_on_closed, r.settles, r.inputless_presses,
+                r.inputless_presses_after_empty_reviews);
     // Shorter runs, as when replaying a fault, need not reach everything.
     if (failed_ || steps_ < default_steps) {
         return;

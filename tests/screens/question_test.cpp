@@ -89,10 +89,10 @@ TEST_F(QuestionTest, DoubleClickOnAChoiceAnswersOneQuestionOnly)
 void system_click(QWindow* window, QPoint spot, int timestamp_ms)
 {
     const QPointF global = window->mapToGlobal(spot);
-    qt_handleMouseEvent(window, spot, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, timestamp_ms);
-    qt_handleMouseEvent(window, spot, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, timestamp_ms + 40);
+    qt_handleMouseEvent(window, spot, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        timestamp_ms);
+    qt_handleMouseEvent(window, spot, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        timestamp_ms + 40);
     QCoreApplication::processEvents();
 }
 

@@ -1,8 +1,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "engine/score.hpp"
 #include "engine/judging.hpp"
+#include "engine/score.hpp"
 #include "screen_test_support.hpp"
 
 namespace soramina::testing {

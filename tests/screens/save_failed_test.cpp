@@ -133,8 +133,11 @@ TEST_F(SaveFailedTest, ResultsSayTheScoreWasNotSavedAndTheDrillGoesOn)
     click(button(ScreenKind::frmSeiseki, "Command1"));
     settle();
     ASSERT_NE(window(ScreenKind::Menu2), nullptr);
-    EXPECT_TRUE(window(ScreenKind::Menu2)->findChild<QListWidget*>(QStringLiteral("List1"))->item(7)->text().contains(
-        QStringLiteral(" 60: 80:")));
+    EXPECT_TRUE(window(ScreenKind::Menu2)
+                    ->findChild<QListWidget*>(QStringLiteral("List1"))
+                    ->item(7)
+                    ->text()
+                    .contains(QStringLiteral(" 60: 80:")));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ void ScreenTest::start_program()
 std::vector<ScreenKind> ScreenTest::open_screens() const
 {
     std::vector<ScreenKind> kinds;
-    for (ScreenKind kind : {ScreenKind::frmSplash, ScreenKind::Menu2, ScreenKind::Form1, ScreenKind::Form3,
-                            ScreenKind::frmSeiseki}) {
+    for (ScreenKind kind :
+         {ScreenKind::frmSplash, ScreenKind::Menu2, ScreenKind::Form1, ScreenKind::Form3, ScreenKind::frmSeiseki}) {
         if (window(kind) != nullptr) {
             kinds.push_back(kind);
         }
@@ -98,8 +98,7 @@ void ScreenTest::choose_lesson_on_menu(int row)
 {
     auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
     ASSERT_NE(list, nullptr);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(list->item(row)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row)).center());
     click(button(ScreenKind::Menu2, "Command1"));
     settle();
 }

@@ -55,7 +55,7 @@ struct DirectionCase {
     const char* name;
     int lesson;
     int direction;
-    std::u16string first_word;  // what is said for question 1
+    std::u16string first_word;   // what is said for question 1
     std::u16string second_word;  // and for question 2
 };
 
@@ -74,13 +74,12 @@ TEST_P(SpeakDirection, SaysTheEnglishWordOfTheQuestion)
     EXPECT_EQ(spoken(), (Words{c.first_word, c.second_word}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Directions, SpeakDirection,
-    ::testing::Values(DirectionCase{"JapaneseToEnglish", 1, 0, u"bag", u"box"},
-                      DirectionCase{"EnglishToJapanese", 1, 1, u"bag", u"box"},
-                      DirectionCase{"RespeltJapaneseToEnglish", 11, 0, u"Mister", u"go"},
-                      DirectionCase{"RespeltEnglishToJapanese", 11, 1, u"Mister", u"go"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Directions, SpeakDirection,
+                         ::testing::Values(DirectionCase{"JapaneseToEnglish", 1, 0, u"bag", u"box"},
+                                           DirectionCase{"EnglishToJapanese", 1, 1, u"bag", u"box"},
+                                           DirectionCase{"RespeltJapaneseToEnglish", 11, 0, u"Mister", u"go"},
+                                           DirectionCase{"RespeltEnglishToJapanese", 11, 1, u"Mister", u"go"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SpeakTest, RetryAndReviewSayTheirOwnQuestions)
 {

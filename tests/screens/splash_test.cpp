@@ -71,11 +71,11 @@ TEST_P(SplashClick, ClosesItAtOnceAndOpensTheMenu)
 {
     const QString part = QString::fromLatin1(GetParam());
     run_start_up([this, part] {
-        QWidget* target = part.isEmpty() ? static_cast<QWidget*>(splash.data())
-                                         : splash->findChild<QWidget*>(part);
+        QWidget* target = part.isEmpty() ? static_cast<QWidget*>(splash.data()) : splash->findChild<QWidget*>(part);
         ASSERT_NE(target, nullptr);
         // The bare window: a corner outside the frame.
-        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, part.isEmpty() ? QPoint(2, 2) : target->rect().center());
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                          part.isEmpty() ? QPoint(2, 2) : target->rect().center());
     });
     EXPECT_TRUE(closed_by_act);
     EXPECT_EQ(open_screens(), std::vector<ScreenKind>{ScreenKind::Menu2});
@@ -84,8 +84,8 @@ TEST_P(SplashClick, ClosesItAtOnceAndOpensTheMenu)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, SplashClick,
-                         ::testing::Values("imgLogo", "Frame1", "lblProductName", "Label1", "lblVersion",
-                                           "lblCompany", "lblWarning", "lblCompanyProduct", ""));
+                         ::testing::Values("imgLogo", "Frame1", "lblProductName", "Label1", "lblVersion", "lblCompany",
+                                           "lblWarning", "lblCompanyProduct", ""));
 
 struct SplashKeyCase {
     const char* name;

@@ -49,9 +49,7 @@ public:
             choices = drill_->make_choices();
             asked.push_back(drill_->state().question_no);
             break;
-        case ScreenKind::Form3:
-            answer_shown = drill_->answer_view();
-            break;
+        case ScreenKind::Form3: answer_shown = drill_->answer_view(); break;
         case ScreenKind::frmSeiseki:
             results = drill_->results_view();
             if (write_later) {
@@ -63,8 +61,7 @@ public:
                 score_saved = drill_->store_score_if_qualifies(results->score);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -30,7 +30,8 @@ TEST(BookScores, ABooksRecordsTravelInSectionsOfTheirOwnAndComeBackToTheBookAlon
 
     // Into a fresh store: each section to its own volume, none into another's.
     MemorySettingsStore fresh;
-    const std::u16string both = u"[rec_je]\npr01=\" 50:\"\npr02=\" 20:\"\n\n" + file + u"pr02=\" 30:\"\n\n[kavora_other/rec_je]\npr01=\" 10:\"\n";
+    const std::u16string both = u"[rec_je]\npr01=\" 50:\"\npr02=\" 20:\"\n\n" + file +
+                                u"pr02=\" 30:\"\n\n[kavora_other/rec_je]\npr01=\" 10:\"\n";
     EXPECT_EQ(web::import_score_file(fresh, book.catalogue, both, group).records, 1);  // the book has one lesson
     EXPECT_EQ(fresh.get_setting(group, u"rec_je", u"pr01"), u" 90:");
     EXPECT_EQ(fresh.get_setting(group, u"rec_je", u"pr02"), u"");

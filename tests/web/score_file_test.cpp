@@ -57,10 +57,10 @@ TEST_F(ScoreFileTest, ImportReadsValuesAsTheDesktopWritesThem)
     };
     const Case cases[] = {
         {u"pr01=\" 60:  5:100: 85: 90:\"", u" 60:  5:100: 85: 90:"},
-        {u"pr01=100: 90:", u"100: 90:"},                 // unquoted, inner blank kept
-        {u"pr01 = \"  5:\"  ", u"  5:"},                  // blanks around key and value
-        {u"pr01=\"\\x20\\x38\\x35:\"", u" 85:"},           // the desktop library's \x escapes
-        {u"pr01=\" 60:\"\r", u" 60:"},                    // a Windows line end
+        {u"pr01=100: 90:", u"100: 90:"},          // unquoted, inner blank kept
+        {u"pr01 = \"  5:\"  ", u"  5:"},          // blanks around key and value
+        {u"pr01=\"\\x20\\x38\\x35:\"", u" 85:"},  // the desktop library's \x escapes
+        {u"pr01=\" 60:\"\r", u" 60:"},            // a Windows line end
     };
     for (const Case& c : cases) {
         MemorySettingsStore store;
@@ -83,9 +83,9 @@ TEST_F(ScoreFileTest, ImportRefusesWhatIsNoScoreRecordAndKeepsTheStoredOne)
         u"\" 85\"",                       // no colon
         u"\" 60:  5:100: 85: 90: 70:\"",  // six entries
         u"\"\"",                          // empty: it would wipe the record
-        u"\"a\\\"b\\\\c\"",                  // escapes undone, still no record
+        u"\"a\\\"b\\\\c\"",               // escapes undone, still no record
         u"a, b",                          // an unquoted list
-        u"\\x58d1\\x6570",                 // \x escapes of other characters
+        u"\\x58d1\\x6570",                // \x escapes of other characters
         u"\" 85:\\0\"",                   // an escaped NUL after the entry
     };
     for (std::u16string_view value : bad) {
@@ -101,8 +101,8 @@ TEST_F(ScoreFileTest, ImportRefusesWhatIsNoScoreRecordAndKeepsTheStoredOne)
         EXPECT_EQ(outcome.refused[0].line, 4) << shown;
         EXPECT_EQ(outcome.refused[0].section, u"rec_je") << shown;
         EXPECT_EQ(outcome.refused[0].key, u"pr12") << shown;
-        EXPECT_EQ(web::import_message(outcome),
-                  u"得点記録を 1 件読み込みました。得点記録の形でない 1 件は読み込まず、元の記録を残しました（4 行目 [rec_je] pr12）。")
+        EXPECT_EQ(web::import_message(outcome), u"得点記録を 1 件読み込みました。得点記録の形でない 1 "
+                                                u"件は読み込まず、元の記録を残しました（4 行目 [rec_je] pr12）。")
             << shown;
     }
 }
@@ -139,7 +139,8 @@ TEST_F(ScoreFileTest, ImportMessageCountsAndNamesEveryLineNotTaken)
         {{2, 2, {}, {}, {}}, u"得点記録を 0 件読み込みました。2 件は保存できませんでした。"},
         {{0, 0, {}, many, {}},
          u"このファイルには得点記録がありません。pr01～pr16 でないキー 7 件は読み飛ばしました（"
-         u"1 行目 [rec_ej] k1、2 行目 [rec_ej] k2、3 行目 [rec_ej] k3、4 行目 [rec_ej] k4、5 行目 [rec_ej] k5 ほか 2 件）。"},
+         u"1 行目 [rec_ej] k1、2 行目 [rec_ej] k2、3 行目 [rec_ej] k3、4 行目 [rec_ej] k4、5 行目 [rec_ej] k5 ほか 2 "
+         u"件）。"},
         // The file's own text is cut short, and what would cut the message is replaced.
         {{0, 0, {}, {{9, u"rec_je", u"pr<b>\n" + std::u16string(1, u'\0') + u"0123456789abcdef"}}, {}},
          u"このファイルには得点記録がありません。pr01～pr16 でないキー 1 件は読み飛ばしました（"
@@ -153,7 +154,8 @@ TEST_F(ScoreFileTest, ImportMessageCountsAndNamesEveryLineNotTaken)
 // The page hands the file over with its length: a NUL is a character like any other.
 TEST_F(ScoreFileTest, NulInTheFileHidesNoRecord)
 {
-    constexpr char16_t text[] = u"; made by a tool\0 that pads\n[rec_je]\npr01=\" 90:\"\n\0\npr02=\" 80:\"\n\0\0\n[rec_ej]\npr03=100:\n";
+    constexpr char16_t text[] =
+        u"; made by a tool\0 that pads\n[rec_je]\npr01=\" 90:\"\n\0\npr02=\" 80:\"\n\0\0\n[rec_ej]\npr03=100:\n";
     const std::u16string file(text, std::size(text) - 1);
     ASSERT_EQ(file.back(), u'\n');
     const auto outcome = web::import_score_file(store_, catalogue_, file);
@@ -167,9 +169,10 @@ TEST_F(ScoreFileTest, ImportKeepsEveryRecordTheFileDoesNotMentionAndSkipsWhatIsN
 {
     put(u"rec_je", u"pr08", u" 80:");
     put(u"rec_ej", u"pr03", u" 40:");
-    const auto outcome = web::import_score_file(store_, catalogue_,
-                                                u"\uFEFF; a comment\n[General]\npr02=\" 10:\"\n[rec_je]\npr03=\" 60:\"\n"
-                                                u"pr17=\" 70:\"\npr3=\" 70:\"\nnot a line\n[rec_ej]\npr16=100:\n[rec_xx]\npr01=1:\n");
+    const auto outcome =
+        web::import_score_file(store_, catalogue_,
+                               u"\uFEFF; a comment\n[General]\npr02=\" 10:\"\n[rec_je]\npr03=\" 60:\"\n"
+                               u"pr17=\" 70:\"\npr3=\" 70:\"\nnot a line\n[rec_ej]\npr16=100:\n[rec_xx]\npr01=1:\n");
     EXPECT_EQ(outcome.records, 2);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(value(u"rec_je", u"pr03"), u" 60:");
@@ -185,8 +188,9 @@ TEST_F(ScoreFileTest, ImportKeepsEveryRecordTheFileDoesNotMentionAndSkipsWhatIsN
 // section's name, and with CRLF line ends.
 TEST_F(ScoreFileTest, ImportOfAFileThatBeginsWithAByteOrderMarkKeepsItsFirstSection)
 {
-    const auto outcome = web::import_score_file(store_, catalogue_,
-                                                u"\uFEFF[rec_ej]\r\npr02=\" 50:\"\r\n\r\n[rec_je]\r\npr03=\" 60:\"\r\n");
+    const auto outcome =
+        web::import_score_file(store_, catalogue_,
+                               u"\uFEFF[rec_ej]\r\npr02=\" 50:\"\r\n\r\n[rec_je]\r\npr03=\" 60:\"\r\n");
     EXPECT_EQ(outcome.records, 2);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(value(u"rec_ej", u"pr02"), u" 50:");
