@@ -66,24 +66,10 @@ std::u16string decimal(int value)
     return out;
 }
 
-std::size_t cp932_length(std::u16string_view text)
-{
-    std::size_t bytes = 0;
-    for (const char16_t c : text) {
-        bytes += cp932_char_width(c);
-    }
-    return bytes;
-}
-
 // The longest prefix within max_bytes, never ending between the halves of a pair.
 std::u16string_view cut_to_bytes(std::u16string_view text, std::size_t max_bytes)
 {
-    std::size_t bytes = 0;
-    std::size_t n = 0;
-    while (n < text.size() && bytes + cp932_char_width(text[n]) <= max_bytes) {
-        bytes += cp932_char_width(text[n]);
-        ++n;
-    }
+    std::size_t n = cp932_prefix(text, max_bytes).size();
     if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) {
         --n;
     }
@@ -348,7 +334,7 @@ void Reader::set_title()
             c = u' ';
         }
     }
-    if (cp932_length(title) > word_book_title_bytes) {
+    if (cp932_byte_length(title) > word_book_title_bytes) {
         title = std::u16string(cut_to_bytes(title, word_book_title_bytes));
         problem(line, false, u"書名が長いので「" + title + u"」までにしました（全角18文字まで）");
     }
@@ -454,7 +440,7 @@ int Reader::lesson_for(const std::u16string& name, int line, bool tell_cut)
     Lesson lesson;
     lesson.key = name;
     lesson.name = name;
-    if (cp932_length(name) > word_book_lesson_name_bytes && tell_cut) {
+    if (cp932_byte_length(name) > word_book_lesson_name_bytes && tell_cut) {
         lesson.name = std::u16string(cut_to_bytes(name, word_book_lesson_name_bytes));
         problem(line, false, u"課の名前が長いので「" + lesson.name + u"」までにしました");
     }

@@ -74,26 +74,6 @@ std::u16string to_full_width(std::u16string_view text)
     return out;
 }
 
-std::size_t cp932_byte_length(std::u16string_view text)
-{
-    std::size_t bytes = 0;
-    for (char16_t c : text) {
-        bytes += cp932_char_width(c);
-    }
-    return bytes;
-}
-
-std::u16string_view cp932_prefix(std::u16string_view text, std::size_t max_bytes)
-{
-    std::size_t bytes = 0;
-    std::size_t n = 0;
-    while (n < text.size() && bytes + cp932_char_width(text[n]) <= max_bytes) {
-        bytes += cp932_char_width(text[n]);
-        ++n;
-    }
-    return text.substr(0, n);
-}
-
 std::u16string pad_and_cut(std::u16string_view text, char16_t fill, std::size_t count, std::size_t width)
 {
     std::u16string out(text.substr(0, width));

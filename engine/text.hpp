@@ -14,11 +14,6 @@ namespace soramina {
 // form exists). Everything else is unchanged.
 std::u16string to_full_width(std::u16string_view text);
 
-std::size_t cp932_byte_length(std::u16string_view text);
-
-// The longest prefix of text whose code-page-932 length is at most max_bytes.
-std::u16string_view cp932_prefix(std::u16string_view text, std::size_t max_bytes);
-
 // text followed by `fill` repeated `count` times, then cut to its first `width` characters.
 std::u16string pad_and_cut(std::u16string_view text, char16_t fill, std::size_t count, std::size_t width);
 
