@@ -553,6 +553,18 @@ protected:
             how += " nothing to click";
             return;
         }
+        // A walk that has not turned to 英語→日本語 after ten menus is turned there once, so
+        // that both directions are drilled whatever the timing made of the seed.
+        if (reached_.ej_questions == 0 && reached_.menus >= 10 && window(ScreenKind::Menu2) != nullptr &&
+            s().direction == 0) {
+            for (const Target& t : candidates) {
+                if (t.name.ends_with("Option2")) {
+                    click_target(t, how);
+                    input_checked(1);
+                    return;
+                }
+            }
+        }
         // The first empty review's results always get a press with no input: the case in
         // which the stored record once changed is then reached whatever the timing.
         const DrillState& st = s();
