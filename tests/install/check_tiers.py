@@ -265,11 +265,11 @@ def main():
                     continue
                 path = extra[0]
             elif kind == "python module":
-                spec = importlib.util.find_spec(what)
-                if spec is None:
+                module_spec = importlib.util.find_spec(what)
+                if module_spec is None:
                     failures.append(f"{tier}: {where} imports {what}, which is not installed")
                     continue
-                origin = spec.origin if spec.origin not in (None, "built-in", "frozen") else None
+                origin = module_spec.origin if module_spec.origin not in (None, "built-in", "frozen") else None
                 if origin is None:
                     continue
                 path = origin if not origin.endswith("__init__.py") else os.path.dirname(origin)
