@@ -110,11 +110,6 @@ void frmSeiseki::show_save_failed(const std::u16string& summary)
     QAccessible::updateAccessibility(&alert);
 }
 
-void frmSeiseki::form_unload()
-{
-    state_.result_log.clear();
-}
-
 bool frmSeiseki::eventFilter(QObject* watched, QEvent* event)
 {
     // The log never keeps the focus; its scroll bar still works.

@@ -197,9 +197,6 @@ public:
             return;
         }
         open_[slot(kind)] = false;
-        if (kind == ScreenKind::frmSeiseki) {
-            drill_.state().result_log.clear();
-        }
         if (kind == ScreenKind::Form3) {
             speaker_.stop();  // "次へ" cuts the word off
         }

@@ -74,9 +74,6 @@ public:
             throw std::logic_error(std::string("closing a screen that is not open: ") + screen_name(kind));
         }
         open.erase(found);
-        if (kind == ScreenKind::frmSeiseki) {
-            drill_->state().result_log.clear();
-        }
     }
 
     // The results screen's write, if it waits, done now.
