@@ -23,9 +23,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
-#include "platform/ini_file.hpp"
+#include "content/ini_text.hpp"
 #include "platform/lock_files.hpp"
 
 namespace soramina {
@@ -34,6 +35,16 @@ namespace {
 QString to_qstring(std::u16string_view text)
 {
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+
+// The file's bytes as the INI codec takes them, and back.
+std::string_view bytes_of(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+QByteArray to_qbytearray(std::string_view bytes)
+{
+    return {bytes.data(), static_cast<qsizetype>(bytes.size())};
 }
 
 QByteArray encoded(const QString& path)
@@ -398,8 +409,8 @@ std::optional<Failure> replace_file(int folder, const QByteArray& name, const QB
 // The save itself, once the locks are taken. It writes only a file that
 // open_settings_file takes for a save; anything else fails the save and is left
 // as it is.
-std::optional<Failure> save_into(const QString& file_name, const QString& section, const QString& key,
-                                 const QString& value)
+std::optional<Failure> save_into(const QString& file_name, std::u16string_view section, std::u16string_view key,
+                                 std::u16string_view value)
 {
     if (const QString folder = QFileInfo(file_name).path(); !QFileInfo::exists(folder)) {
         if (auto failure = make_folders(folder)) {
@@ -422,11 +433,12 @@ std::optional<Failure> save_into(const QString& file_name, const QString& sectio
         }
     }
 
-    const std::optional<QByteArray> edited = ini::with_value(contents, section, key, value);
+    const std::optional<std::string> edited = ini::with_value(bytes_of(contents), section, key, value);
     if (!edited) {
         return Failure{"ファイルの書き方を読み取れないため、書き換えませんでした"};
     }
-    return replace_file(settings.folder.get(), settings.name, *edited, existed ? &settings.status : nullptr);
+    return replace_file(settings.folder.get(), settings.name, to_qbytearray(*edited),
+                        existed ? &settings.status : nullptr);
 }
 
 }  // namespace
@@ -492,7 +504,7 @@ std::u16string QSettingsStore::get_setting(std::u16string_view application, std:
         return {};
     }
     read_refusal_.clear();
-    return ini::read(contents, to_qstring(section), to_qstring(key)).value_or(QString()).toStdU16String();
+    return ini::read(bytes_of(contents), section, key).value_or(std::u16string());
 }
 
 bool QSettingsStore::save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
@@ -546,8 +558,7 @@ bool QSettingsStore::save_setting(std::u16string_view application, std::u16strin
                     std::to_string(lock_wait_ms / 1000) + " 秒待っても空きません");
     }
 
-    if (const std::optional<Failure> failure = save_into(file, to_qstring(section), to_qstring(key),
-                                                         to_qstring(value))) {
+    if (const std::optional<Failure> failure = save_into(file, section, key, value)) {
         return fail(failure->reason);
     }
     return true;

@@ -1,5 +1,5 @@
-// The score file edited one entry at a time: every other byte stays, and QSettings
-// reads the result as the edit meant it.
+// The score file's INI codec against QSettings itself: an edit changes one entry and
+// every other byte stays, and QSettings reads the result as the edit meant it.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,10 @@
 
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
-#include "platform/ini_file.hpp"
+#include "content/ini_text.hpp"
 
 namespace soramina {
 namespace {
@@ -21,6 +23,33 @@ namespace {
 QString q(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+std::u16string u(const char* utf8)
+{
+    return QString::fromUtf8(utf8).toStdU16String();
+}
+// Not QString::fromStdU16String, which drops a byte-order mark at the start.
+QString q(std::u16string_view text)
+{
+    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
+}
+std::string_view bytes(const QByteArray& file)
+{
+    return {file.constData(), static_cast<std::size_t>(file.size())};
+}
+QByteArray qbytes(std::string_view file)
+{
+    return {file.data(), static_cast<qsizetype>(file.size())};
+}
+
+// The codec's reading of a file, in QSettings' terms.
+std::map<QString, QString> read_by_codec(const QByteArray& file)
+{
+    std::map<QString, QString> values;
+    for (const auto& [key, value] : ini::read_all(bytes(file))) {
+        values[q(key)] = q(value);
+    }
+    return values;
 }
 
 // What a QSettings of its own reads from bytes, every key as text.
@@ -83,16 +112,17 @@ TEST(IniFile, AnEditChangesTheOneEntryAndKeepsEveryOtherByte)
 {
     for (const EditCase& c : edit_cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QByteArray> edited = ini::with_value(c.before, q(c.section), q(c.key), q(c.value));
+        const std::optional<std::string> edited =
+            ini::with_value(bytes(c.before), u(c.section), u(c.key), u(c.value));
         ASSERT_TRUE(edited.has_value());
-        EXPECT_EQ(edited->toStdString(), c.after.toStdString());
+        EXPECT_EQ(*edited, c.after.toStdString());
 
         // QSettings reads the edited file as the old one with the one value changed.
         std::map<QString, QString> expected = read_by_qsettings(c.before);
         expected[q(c.section) + u'/' + q(c.key)] = q(c.value);
-        EXPECT_EQ(read_by_qsettings(*edited), expected);
+        EXPECT_EQ(read_by_qsettings(qbytes(*edited)), expected);
         // And the store's own reader agrees with QSettings.
-        EXPECT_EQ(ini::read_all(*edited), expected);
+        EXPECT_EQ(read_by_codec(qbytes(*edited)), expected);
     }
 }
 
@@ -112,8 +142,7 @@ TEST(IniFile, AnEditThatWouldChangeAnotherEntryIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(
-            ini::with_value(c.before, q(c.section), QStringLiteral("pr01"), QStringLiteral(" 60:")).has_value());
+        EXPECT_FALSE(ini::with_value(bytes(c.before), u(c.section), u"pr01", u" 60:").has_value());
     }
 }
 
@@ -141,7 +170,7 @@ TEST(IniFile, ValuesAreWrittenAsQSettingsWritesThem)
         u"x, y",
     };
     for (const char16_t* value : values) {
-        const QString text = QString::fromUtf16(value, static_cast<qsizetype>(std::u16string_view(value).size()));
+        const QString text = q(std::u16string_view(value));
         SCOPED_TRACE(text.toStdString());
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("q.ini"));
@@ -153,11 +182,10 @@ TEST(IniFile, ValuesAreWrittenAsQSettingsWritesThem)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray by_qsettings = file.readAll();
 
-        const std::optional<QByteArray> ours = ini::with_value({}, QStringLiteral("rec_je"), QStringLiteral("pr01"),
-                                                               text);
+        const std::optional<std::string> ours = ini::with_value({}, u"rec_je", u"pr01", value);
         ASSERT_TRUE(ours.has_value());
-        EXPECT_EQ(ours->toStdString(), by_qsettings.toStdString());
-        EXPECT_EQ(ini::read(*ours, QStringLiteral("rec_je"), QStringLiteral("pr01")), text);
+        EXPECT_EQ(*ours, by_qsettings.toStdString());
+        EXPECT_EQ(ini::read(*ours, u"rec_je", u"pr01"), std::u16string(value));
     }
 }
 
@@ -175,7 +203,7 @@ TEST(IniFile, ForeignFilesReadAsQSettingsReadsThem)
     };
     for (const QByteArray& file : files) {
         SCOPED_TRACE(file.toStdString());
-        EXPECT_EQ(ini::read_all(file), read_by_qsettings(file));
+        EXPECT_EQ(read_by_codec(file), read_by_qsettings(file));
     }
 }
 

@@ -1,12 +1,11 @@
-#include "platform/ini_file.hpp"
+#include "content/ini_text.hpp"
 
-#include <QStringDecoder>
-#include <QStringList>
-
-#include <vector>
+#include "content/utf8.hpp"
 
 namespace soramina::ini {
 namespace {
+
+constexpr std::size_t none = std::string_view::npos;
 
 // --- Reading, with QSettings' rules -------------------------------------------
 //
@@ -23,27 +22,43 @@ bool is_line_end(char c)
 {
     return c == '\n' || c == '\r';
 }
+// What QByteArray::trimmed takes away.
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 struct Line {
-    qsizetype begin = 0;
-    qsizetype end = 0;
-    qsizetype equals = -1;  // the first "=" outside quotes
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t equals = none;  // the first "=" outside quotes
 };
 
-bool next_line(const QByteArray& d, qsizetype& pos, Line& line)
+bool next_line(std::string_view d, std::size_t& pos, Line& line)
 {
-    const qsizetype n = d.size();
-    qsizetype start = pos;
+    const std::size_t n = d.size();
+    std::size_t start = pos;
     while (start < n && is_blank(d[start])) {
         ++start;
     }
-    line.equals = -1;
+    line.equals = none;
     bool quoted = false;
-    qsizetype i = start;
+    std::size_t i = start;
     while (i < n) {
         const char c = d[i++];
         if (c == '=') {
-            if (!quoted && line.equals < 0) {
+            if (!quoted && line.equals == none) {
                 line.equals = i - 1;
             }
         } else if (is_line_end(c)) {
@@ -102,14 +117,14 @@ int hex_value(char c)
 
 // Section and key names, UTF-8 with blanks around them dropped: "%XX" and
 // "%UXXXX" are characters, "\" is "/".
-QString unescape_name(const QByteArray& d, qsizetype from, qsizetype to)
+std::u16string unescape_name(std::string_view bytes)
 {
-    const QString raw = QString::fromUtf8(d.mid(from, to - from).trimmed());
-    QString name;
-    qsizetype i = 0;
-    const qsizetype n = raw.size();
+    const std::u16string raw = utf8::decode(trimmed(bytes));
+    std::u16string name;
+    std::size_t i = 0;
+    const std::size_t n = raw.size();
     while (i < n) {
-        const char16_t c = raw[i].unicode();
+        const char16_t c = raw[i];
         if (c == u'\\') {
             name += u'/';
             ++i;
@@ -117,19 +132,19 @@ QString unescape_name(const QByteArray& d, qsizetype from, qsizetype to)
         }
         if (c == u'%' && i + 1 < n) {
             const bool wide = raw[i + 1] == u'U';
-            const qsizetype digits_at = i + (wide ? 2 : 1);
-            const int digits = wide ? 4 : 2;
+            const std::size_t digits_at = i + (wide ? 2 : 1);
+            const std::size_t digits = wide ? 4 : 2;
             if (digits_at + digits <= n) {
                 int code = 0;
                 bool ok = true;
-                for (int k = 0; k < digits && ok; ++k) {
-                    const char16_t digit = raw[digits_at + k].unicode();
+                for (std::size_t k = 0; k < digits && ok; ++k) {
+                    const char16_t digit = raw[digits_at + k];
                     const int v = digit < 0x80 ? hex_value(static_cast<char>(digit)) : -1;
                     ok = v >= 0;
                     code = code * 16 + v;
                 }
                 if (ok) {
-                    name += QChar(static_cast<char16_t>(code));
+                    name += static_cast<char16_t>(code);
                     i = digits_at + digits;
                     continue;
                 }
@@ -141,27 +156,47 @@ QString unescape_name(const QByteArray& d, qsizetype from, qsizetype to)
     return name;
 }
 
-void chop_blanks(QString& text, qsizetype limit)
+void chop_blanks(std::u16string& text, std::size_t limit)
 {
     while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t')) {
-        text.chop(1);
+        text.pop_back();
     }
+}
+
+bool starts_with(std::u16string_view text, std::u16string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
+// QSettings' own marks: "@@" stands for "@", "@Invalid()" for no value.
+std::u16string plain(const std::u16string& item)
+{
+    if (starts_with(item, u"@@")) {
+        return item.substr(1);
+    }
+    if (item == u"@Invalid()") {
+        return {};
+    }
+    if (starts_with(item, u"@ByteArray(") && item.back() == u')') {
+        return item.substr(11, item.size() - 12);
+    }
+    return item;
 }
 
 // A value's text, with QSettings' quotes, escapes and comma lists; a list is
 // given back joined with ", ", as the store has always read one.
-QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
+std::u16string decode_value(std::string_view d, std::size_t from, std::size_t to)
 {
-    QString text;
-    QStringList list;
+    std::u16string text;
+    std::vector<std::u16string> list;
     bool is_list = false;
     bool in_quotes = false;
     bool was_quoted = false;
-    qsizetype chop_limit = 0;
-    qsizetype i = from;
+    std::size_t chop_limit = 0;
+    std::size_t i = from;
     // One decoder for the whole value: a character cut by an escape or a quote
     // is joined up, and a cut one at the very end is dropped.
-    QStringDecoder from_utf8(QStringDecoder::Utf8);
+    utf8::Decoder from_utf8;
 
     const auto skip_blanks = [&] {
         while (i < to && (d[i] == ' ' || d[i] == '\t')) {
@@ -179,7 +214,7 @@ QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
             }
             code = code * base + v;
         }
-        text += QChar(static_cast<char16_t>(code));
+        text += static_cast<char16_t>(code);
         chop_limit = text.size();
     };
 
@@ -203,7 +238,7 @@ QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
             case '"':
             case '?':
             case '\'':
-            case '\\': text += QChar::fromLatin1(e); break;
+            case '\\': text += static_cast<char16_t>(e); break;
             case 'x':
                 if (i < to && hex_value(d[i]) >= 0) {
                     numeric_escape(16, 0);
@@ -233,17 +268,17 @@ QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
                 chop_blanks(text, chop_limit);
             }
             is_list = true;
-            list.append(text);
+            list.push_back(std::move(text));
             text.clear();
             was_quoted = false;
             ++i;
             skip_blanks();
         } else {
-            qsizetype j = i + 1;
+            std::size_t j = i + 1;
             while (j < to && d[j] != '\\' && d[j] != '"' && d[j] != ',') {
                 ++j;
             }
-            text += from_utf8(QByteArrayView(d.constData() + i, j - i));
+            from_utf8.decode(d.substr(i, j - i), text);
             i = j;
         }
     }
@@ -251,101 +286,112 @@ QString decode_value(const QByteArray& d, qsizetype from, qsizetype to)
         chop_blanks(text, chop_limit);
     }
 
-    // QSettings' own marks: "@@" stands for "@", "@Invalid()" for no value.
-    const auto plain = [](const QString& item) {
-        if (item.startsWith(u"@@")) {
-            return item.mid(1);
-        }
-        if (item == u"@Invalid()") {
-            return QString();
-        }
-        if (item.startsWith(u"@ByteArray(") && item.endsWith(u')')) {
-            return item.mid(11, item.size() - 12);
-        }
-        return item;
-    };
     if (!is_list) {
         return plain(text);
     }
-    list.append(text);
-    for (QString& item : list) {
-        item = plain(item);
+    list.push_back(std::move(text));
+    std::u16string joined;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        if (k > 0) {
+            joined += u", ";
+        }
+        joined += plain(list[k]);
     }
-    return list.join(u", ");
+    return joined;
 }
 
-struct Entry {
+bool equals_ignoring_case(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct ParsedEntry {
     Line line;
-    QString path;
+    std::u16string key;
+    std::u16string path;
     int header = -1;  // the section header it stands under; -1 before the first
 };
 
 struct Header {
     Line line;
-    QString name;  // the group QSettings makes of it: "" for [General]
+    std::u16string name;  // the group QSettings makes of it: "" for [General]
 };
 
 struct Parsed {
     std::vector<Header> headers;
-    std::vector<Entry> entries;
+    std::vector<ParsedEntry> entries;
+
+    const std::u16string& section_of(const ParsedEntry& entry) const
+    {
+        static const std::u16string general;
+        return entry.header < 0 ? general : headers[static_cast<std::size_t>(entry.header)].name;
+    }
 };
 
-Parsed parse(const QByteArray& d)
+Parsed parse(std::string_view d)
 {
     Parsed parsed;
-    qsizetype pos = d.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    std::size_t pos = d.starts_with("\xef\xbb\xbf") ? 3 : 0;
     Line line;
     while (next_line(d, pos, line)) {
         if (d[line.begin] == '[') {
-            const qsizetype close = d.indexOf(']', line.begin);
-            const qsizetype name_end = close >= 0 && close < line.end ? close : line.end;
-            const QByteArray name = d.mid(line.begin + 1, name_end - line.begin - 1).trimmed();
+            const std::size_t close = d.find(']', line.begin);
+            const std::size_t name_end = close != none && close < line.end ? close : line.end;
+            const std::string_view name = trimmed(d.substr(line.begin + 1, name_end - line.begin - 1));
             Header header{line, {}};
-            if (name.compare("general", Qt::CaseInsensitive) == 0) {
+            if (equals_ignoring_case(name, "general")) {
                 header.name.clear();
-            } else if (name.compare("%general", Qt::CaseInsensitive) == 0) {
-                header.name = QString::fromLatin1(name.mid(1));
+            } else if (equals_ignoring_case(name, "%general")) {
+                header.name.assign(name.begin() + 1, name.end());
             } else {
-                header.name = unescape_name(name, 0, name.size());
+                header.name = unescape_name(name);
             }
-            parsed.headers.push_back(header);
+            parsed.headers.push_back(std::move(header));
             continue;
         }
-        if (line.equals < 0) {
+        if (line.equals == none) {
             continue;  // not an entry; QSettings skips it too
         }
-        const qsizetype key_end = line.equals;
-        Entry entry{line, {}, static_cast<int>(parsed.headers.size()) - 1};
-        const QString section = entry.header < 0 ? QString() : parsed.headers.back().name;
-        const QString key = unescape_name(d, line.begin, key_end);
-        entry.path = section.isEmpty() ? key : section + u'/' + key;
-        parsed.entries.push_back(entry);
+        ParsedEntry entry{line, unescape_name(d.substr(line.begin, line.equals - line.begin)), {},
+                          static_cast<int>(parsed.headers.size()) - 1};
+        const std::u16string& section = parsed.section_of(entry);
+        entry.path = section.empty() ? entry.key : section + u'/' + entry.key;
+        parsed.entries.push_back(std::move(entry));
     }
     return parsed;
 }
 
-std::map<QString, QString> values_of(const QByteArray& d, const Parsed& parsed)
+std::u16string value_of(std::string_view d, const ParsedEntry& entry)
 {
-    std::map<QString, QString> values;
-    for (const Entry& entry : parsed.entries) {
-        values[entry.path] = decode_value(d, entry.line.equals + 1, entry.line.end);
+    return decode_value(d, entry.line.equals + 1, entry.line.end);
+}
+
+std::map<std::u16string, std::u16string> values_of(std::string_view d, const Parsed& parsed)
+{
+    std::map<std::u16string, std::u16string> values;
+    for (const ParsedEntry& entry : parsed.entries) {
+        values[entry.path] = value_of(d, entry);
     }
     return values;
 }
 
 // --- Writing, as QSettings writes ---------------------------------------------
 
-void append_utf8(QByteArray& out, const QString& text)
-{
-    out += text.toUtf8();
-}
+constexpr char hex_digits[] = "0123456789ABCDEF";
 
-QByteArray encode_name(const QString& name)
+std::string encode_name(std::u16string_view name)
 {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const QChar qc : name) {
-        const char16_t c = qc.unicode();
+    std::string out;
+    for (const char16_t c : name) {
         if (c == u'/') {
             out += '\\';
         } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
@@ -353,40 +399,20 @@ QByteArray encode_name(const QString& name)
             out += static_cast<char>(c);
         } else if (c <= 0xFF) {
             out += '%';
-            out += hex[c / 16];
-            out += hex[c % 16];
+            out += hex_digits[c / 16];
+            out += hex_digits[c % 16];
         } else {
             out += "%U";
             for (int shift = 12; shift >= 0; shift -= 4) {
-                out += hex[(c >> shift) & 0xF];
+                out += hex_digits[(c >> shift) & 0xF];
             }
         }
     }
     return out;
 }
 
-// The line end to use next to position at: the one that ends that line, else
-// the file's first, else "\n".
-QByteArray line_end_near(const QByteArray& d, qsizetype at)
-{
-    qsizetype i = at;
-    while (i < d.size() && !is_line_end(d[i])) {
-        ++i;
-    }
-    if (i >= d.size()) {
-        i = 0;
-        while (i < d.size() && !is_line_end(d[i])) {
-            ++i;
-        }
-    }
-    if (i >= d.size()) {
-        return "\n";
-    }
-    return d[i] == '\r' && i + 1 < d.size() && d[i + 1] == '\n' ? QByteArray("\r\n") : QByteArray(1, d[i]);
-}
-
 // Where a physical line ends: its line end, or the end of the file.
-qsizetype physical_line_end(const QByteArray& d, qsizetype from)
+std::size_t physical_line_end(std::string_view d, std::size_t from)
 {
     while (from < d.size() && !is_line_end(d[from])) {
         ++from;
@@ -394,23 +420,47 @@ qsizetype physical_line_end(const QByteArray& d, qsizetype from)
     return from;
 }
 
+// The line end to use next to position at: the one that ends that line, else
+// the file's first, else "\n".
+std::string line_end_near(std::string_view d, std::size_t at)
+{
+    std::size_t i = physical_line_end(d, at);
+    if (i >= d.size()) {
+        i = physical_line_end(d, 0);
+    }
+    if (i >= d.size()) {
+        return "\n";
+    }
+    return d[i] == '\r' && i + 1 < d.size() && d[i + 1] == '\n' ? std::string("\r\n") : std::string(1, d[i]);
+}
+
+// "\x" and the code in lower-case hexadecimal digits, as many as it takes.
+std::string hex_escape(char16_t c)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789abcdef"[c % 16]);
+        c = static_cast<char16_t>(c / 16);
+    } while (c != 0);
+    return "\\x" + digits;
+}
+
 }  // namespace
 
-QByteArray encode_value(const QString& value)
+std::string encode_value(std::u16string_view value)
 {
     // A text that starts with "@" would be taken for one of QSettings' marks.
-    const QString text = value.startsWith(u'@') ? u'@' + value : value;
-    QByteArray out;
+    const std::u16string text = starts_with(value, u"@") ? u'@' + std::u16string(value) : std::u16string(value);
+    std::string out;
     bool needs_quotes = false;
     bool escape_next_if_hex_digit = false;
-    const auto put_hex_escape = [&out](char16_t c) { out += "\\x" + QByteArray::number(c, 16); };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (c == u';' || c == u',' || c == u'=') {
             needs_quotes = true;
         }
         if (escape_next_if_hex_digit && c < 0x80 && hex_value(static_cast<char>(c)) >= 0) {
-            put_hex_escape(c);
+            out += hex_escape(c);
             continue;
         }
         escape_next_if_hex_digit = false;
@@ -433,67 +483,68 @@ QByteArray encode_value(const QString& value)
             break;
         default:
             if (c <= 0x1F) {
-                put_hex_escape(c);
+                out += hex_escape(c);
                 escape_next_if_hex_digit = true;
-            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                append_utf8(out, text.mid(i, 2));
+            } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                       text[i + 1] <= 0xDFFF) {
+                out += utf8::encode(std::u16string_view(text).substr(i, 2));
                 ++i;
             } else {
-                append_utf8(out, QString(QChar(c)));
+                out += utf8::encode(std::u16string_view(&c, 1));
             }
         }
     }
-    if (needs_quotes || (!out.isEmpty() && (out.front() == ' ' || out.back() == ' '))) {
+    if (needs_quotes || (!out.empty() && (out.front() == ' ' || out.back() == ' '))) {
         out = '"' + out + '"';
     }
     return out;
 }
 
-std::map<QString, QString> read_all(const QByteArray& file)
+std::map<std::u16string, std::u16string> read_all(std::string_view file)
 {
     return values_of(file, parse(file));
 }
 
-std::optional<QString> read(const QByteArray& file, const QString& section, const QString& key)
+std::optional<std::u16string> read(std::string_view file, std::u16string_view section, std::u16string_view key)
 {
     const Parsed parsed = parse(file);
-    const QString path = section + u'/' + key;
+    const std::u16string path = std::u16string(section) + u'/' + std::u16string(key);
     for (auto entry = parsed.entries.rbegin(); entry != parsed.entries.rend(); ++entry) {
         if (entry->path == path) {
-            return decode_value(file, entry->line.equals + 1, entry->line.end);
+            return value_of(file, *entry);
         }
     }
     return std::nullopt;
 }
 
-std::optional<QByteArray> with_value(const QByteArray& file, const QString& section, const QString& key,
-                                     const QString& value)
+std::optional<std::string> with_value(std::string_view file, std::u16string_view section, std::u16string_view key,
+                                      std::u16string_view value)
 {
     const Parsed parsed = parse(file);
-    const QString path = section + u'/' + key;
-    const QByteArray encoded = encode_value(value);
+    const std::u16string path = std::u16string(section) + u'/' + std::u16string(key);
+    const std::string encoded = encode_value(value);
 
-    const Entry* target = nullptr;
-    for (const Entry& entry : parsed.entries) {
+    const ParsedEntry* target = nullptr;
+    for (const ParsedEntry& entry : parsed.entries) {
         if (entry.path != path) {
             continue;
         }
         // The same path given in another section ("[General]" with "rec_je\pr01",
         // say): which one QSettings reads depends on its internals. Leave it be.
-        if (entry.header < 0 || parsed.headers[static_cast<std::size_t>(entry.header)].name != section) {
+        if (entry.header < 0 || parsed.section_of(entry) != section) {
             return std::nullopt;
         }
         target = &entry;  // the last one counts
     }
 
-    QByteArray edited = file;
+    std::string edited(file);
     if (target != nullptr) {
-        qsizetype value_begin = target->line.equals + 1;
+        std::size_t value_begin = target->line.equals + 1;
         while (value_begin < target->line.end && (file[value_begin] == ' ' || file[value_begin] == '\t')) {
             ++value_begin;
         }
         // Blanks before a comment on the same line stay with the comment.
-        qsizetype value_end = target->line.end;
+        std::size_t value_end = target->line.end;
         while (value_end > value_begin && (file[value_end - 1] == ' ' || file[value_end - 1] == '\t')) {
             --value_end;
         }
@@ -506,10 +557,10 @@ std::optional<QByteArray> with_value(const QByteArray& file, const QString& sect
                 last_header = static_cast<int>(h);
             }
         }
-        const QByteArray line = encode_name(key) + '=' + encoded;
+        const std::string line = encode_name(key) + '=' + encoded;
         if (last_header >= 0) {
-            qsizetype after = parsed.headers[static_cast<std::size_t>(last_header)].line.end;
-            for (const Entry& entry : parsed.entries) {
+            std::size_t after = parsed.headers[static_cast<std::size_t>(last_header)].line.end;
+            for (const ParsedEntry& entry : parsed.entries) {
                 if (entry.header == last_header) {
                     after = entry.line.end;
                 }
@@ -518,8 +569,8 @@ std::optional<QByteArray> with_value(const QByteArray& file, const QString& sect
             after = physical_line_end(file, after);
             edited.insert(after, line_end_near(file, after) + line);
         } else {
-            const QByteArray eol = line_end_near(file, 0);
-            if (!edited.isEmpty()) {
+            const std::string eol = line_end_near(file, 0);
+            if (!edited.empty()) {
                 if (!is_line_end(edited.back())) {
                     edited += eol;
                 }
@@ -530,12 +581,32 @@ std::optional<QByteArray> with_value(const QByteArray& file, const QString& sect
     }
 
     // The edit must change this entry and nothing else, as QSettings will read it.
-    std::map<QString, QString> expected = values_of(file, parsed);
+    std::map<std::u16string, std::u16string> expected = values_of(file, parsed);
     expected[path] = value;
     if (values_of(edited, parse(edited)) != expected) {
         return std::nullopt;
     }
     return edited;
+}
+
+std::vector<Entry> entries(std::string_view file)
+{
+    const Parsed parsed = parse(file);
+    std::vector<Entry> out;
+    out.reserve(parsed.entries.size());
+    // Lines are counted as an editor counts them: CR LF, LF and a lone CR each end one.
+    int line = 1;
+    std::size_t counted_to = 0;
+    for (const ParsedEntry& entry : parsed.entries) {
+        for (; counted_to < entry.line.begin; ++counted_to) {
+            const char c = file[counted_to];
+            if (c == '\n' || (c == '\r' && (counted_to + 1 >= file.size() || file[counted_to + 1] != '\n'))) {
+                ++line;
+            }
+        }
+        out.push_back({line, parsed.section_of(entry), entry.key, value_of(file, entry)});
+    }
+    return out;
 }
 
 }  // namespace soramina::ini
