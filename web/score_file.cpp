@@ -3,9 +3,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "content/ini_text.hpp"
+#include "content/utf8.hpp"
 #include "engine/score.hpp"
 #include "engine/text.hpp"
 
@@ -13,97 +16,6 @@ namespace soramina::web {
 namespace {
 
 constexpr std::u16string_view suffixes_in_file_order[] = {u"ej", u"je"};
-
-std::u16string quoted(std::u16string_view value)
-{
-    std::u16string out = u"\"";
-    for (char16_t c : value) {
-        if (c == u'"' || c == u'\\') {
-            out += u'\\';
-        }
-        out += c;
-    }
-    out += u'"';
-    return out;
-}
-
-std::u16string_view trimmed(std::u16string_view text)
-{
-    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-int hex_digit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-// A value as the desktop's settings library reads it: quoted parts keep their
-// spaces, backslash escapes (\" \\ \n \t \xhhhh) are undone, and an unquoted
-// comma separates list items, which come back joined by ", ".
-std::u16string unescaped_value(std::u16string_view raw)
-{
-    std::vector<std::u16string> items(1);
-    bool in_quotes = false;
-    std::u16string pending_spaces;  // blanks outside quotes count only between words
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char16_t c = raw[i];
-        if (c == u'"') {
-            items.back() += pending_spaces;
-            pending_spaces.clear();
-            in_quotes = !in_quotes;
-        } else if (c == u'\\' && i + 1 < raw.size()) {
-            items.back() += pending_spaces;
-            pending_spaces.clear();
-            const char16_t e = raw[++i];
-            if (e == u'n') {
-                items.back() += u'\n';
-            } else if (e == u't') {
-                items.back() += u'\t';
-            } else if (e == u'r') {
-                items.back() += u'\r';
-            } else if (e == u'x') {
-                char16_t code = 0;
-                int digits = 0;
-                while (digits < 4 && i + 1 < raw.size() && hex_digit(raw[i + 1]) >= 0) {
-                    code = static_cast<char16_t>(code * 16 + hex_digit(raw[++i]));
-                    ++digits;
-                }
-                items.back() += code;
-            } else {
-                items.back() += e;
-            }
-        } else if (!in_quotes && c == u',') {
-            pending_spaces.clear();
-            items.emplace_back();
-        } else if (!in_quotes && (c == u' ' || c == u'\t')) {
-            if (!items.back().empty()) {
-                pending_spaces += c;
-            }
-        } else {
-            items.back() += pending_spaces;
-            pending_spaces.clear();
-            items.back() += c;
-        }
-    }
-    std::u16string joined;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0) {
-            joined += u", ";
-        }
-        joined += items[k];
-    }
-    return joined;
-}
 
 // 1..lesson_count for "pr01".."pr16"; nothing for any other key.
 std::optional<std::int16_t> lesson_of_key(std::u16string_view key, std::int16_t lesson_count)
@@ -126,26 +38,25 @@ std::u16string file_section(std::u16string_view group, std::u16string_view suffi
 
 std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view group)
 {
+    // Saved one record after another as the desktop store saves them, the file comes
+    // out byte for byte as the desktop program would have written it. A record the
+    // desktop could not write so that it reads back the same is left out.
     const std::u16string application = settings_application(catalogue.product_info);
-    std::u16string file;
+    std::string file;
     for (std::u16string_view suffix : suffixes_in_file_order) {
         const std::u16string section = settings_section(suffix);
-        std::u16string lines;
         for (std::int16_t lesson = 1; lesson <= catalogue.lesson_count; ++lesson) {
             const std::u16string key = settings_key(lesson);
             const std::u16string value = store.get_setting(application, section, key);
-            if (!value.empty()) {
-                lines += key + u"=" + quoted(value) + u"\n";
+            if (value.empty()) {
+                continue;
             }
-        }
-        if (!lines.empty()) {
-            if (!file.empty()) {
-                file += u"\n";
+            if (std::optional<std::string> edited = ini::with_value(file, file_section(group, suffix), key, value)) {
+                file = std::move(*edited);
             }
-            file += u"[" + file_section(group, suffix) + u"]\n" + lines;
         }
     }
-    return file;
+    return utf8::decode(file);
 }
 
 ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file,
@@ -153,54 +64,38 @@ ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& cat
 {
     const std::u16string application = settings_application(catalogue.product_info);
     ImportOutcome outcome;
-    std::optional<std::u16string> section;  // set only inside [rec_je] and [rec_ej]
     // (section, key) -> the value to save, in the order of the file; and every address seen.
     std::map<std::pair<std::u16string, std::u16string>, std::u16string> taken;
     std::vector<std::pair<std::u16string, std::u16string>> order;
     std::set<std::pair<std::u16string, std::u16string>> seen;
-    if (file.substr(0, 1) == u"\uFEFF") {
-        file.remove_prefix(1);
-    }
-    for (int line_no = 1; !file.empty(); ++line_no) {
-        const std::size_t end = file.find(u'\n');
-        const std::u16string_view line = trimmed(file.substr(0, end));
-        file.remove_prefix(end == std::u16string_view::npos ? file.size() : end + 1);
-        if (line.empty() || line.front() == u';' || line.front() == u'#') {
-            continue;
-        }
-        if (line.front() == u'[') {
-            section.reset();
-            const std::u16string_view name = line.substr(1, line.find(u']') - 1);
-            for (std::u16string_view suffix : suffixes_in_file_order) {
-                if (name == file_section(group, suffix)) {
-                    section = settings_section(suffix);
-                }
+    // The file is read as the desktop store reads its own: the same lines, names and values.
+    for (ini::Entry& entry : ini::entries(utf8::encode(file))) {
+        std::optional<std::u16string> section;  // set only inside [rec_je] and [rec_ej]
+        for (std::u16string_view suffix : suffixes_in_file_order) {
+            if (entry.section == file_section(group, suffix)) {
+                section = settings_section(suffix);
             }
+        }
+        if (!section) {
             continue;
         }
-        const std::size_t equals = line.find(u'=');
-        if (!section || equals == std::u16string_view::npos) {
-            continue;
-        }
-        const std::u16string key(trimmed(line.substr(0, equals)));
-        const ImportedLine where{line_no, *section, key};
-        if (!lesson_of_key(key, catalogue.lesson_count)) {
+        const ImportedLine where{entry.line, *section, entry.key};
+        if (!lesson_of_key(entry.key, catalogue.lesson_count)) {
             outcome.skipped.push_back(where);
             continue;
         }
-        const auto address = std::make_pair(*section, key);
+        const auto address = std::make_pair(*section, entry.key);
         if (!seen.insert(address).second) {
             outcome.repeated.push_back(where);
         }
-        std::u16string value = unescaped_value(trimmed(line.substr(equals + 1)));
-        if (!is_score_record(value)) {
+        if (!is_score_record(entry.value)) {
             outcome.refused.push_back(where);
             continue;
         }
         if (taken.find(address) == taken.end()) {
             order.push_back(address);
         }
-        taken[address] = std::move(value);
+        taken[address] = std::move(entry.value);
     }
     for (const auto& address : order) {
         ++outcome.records;

@@ -9,9 +9,10 @@
 
 namespace soramina::web {
 
-// The score histories as the desktop program keeps them in its INI file: sections
-// [rec_ej] and [rec_je], keys pr01..pr16, each value in double quotes. With a group (a
-// teacher's book, web/book_store.hpp) the sections are [GROUP/rec_ej] and [GROUP/rec_je].
+// The score histories as the desktop program keeps them in its INI file, byte for byte
+// as its store writes them (content/ini_text.hpp): sections [rec_ej] and [rec_je], keys
+// pr01..pr16. With a group (a teacher's book: its record file's application name) the
+// sections are GROUP/rec_ej and GROUP/rec_je, written [GROUP\rec_ej] and [GROUP\rec_je].
 std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& catalogue,
                                  std::u16string_view group = {});
 
@@ -19,7 +20,7 @@ std::u16string export_score_file(SettingsStore& store, const LessonCatalogue& ca
 struct ImportedLine {
     int line = 0;            // 1-based
     std::u16string section;  // "rec_je" or "rec_ej"
-    std::u16string key;      // as written in the file
+    std::u16string key;      // as the file names it, escapes undone
 };
 
 struct ImportOutcome {
@@ -32,8 +33,9 @@ struct ImportOutcome {
 
 // Saves every score record the file holds; a record the file does not mention, or
 // gives with a value this program could not have written, is left as it is. Of a key
-// given twice the last good value counts, as the desktop program reads its file.
-// Lines and sections that are not score records are skipped.
+// given twice the last good value counts. The file is read as the desktop program reads
+// its own: its lines, comments, quotes and escapes. Lines and sections that are not
+// score records are skipped.
 // With a group, only that group's sections are read.
 ImportOutcome import_score_file(SettingsStore& store, const LessonCatalogue& catalogue, std::u16string_view file,
                                 std::u16string_view group = {});

@@ -26,7 +26,7 @@ TEST(BookScores, ABooksRecordsTravelInSectionsOfTheirOwnAndComeBackToTheBookAlon
     store.save_setting(group, u"rec_je", u"pr01", u" 90:");
     store.save_setting(u"kavora_vexotazu", u"rec_je", u"pr01", u" 50:");
     const std::u16string file = web::export_score_file(store, book.catalogue, group);
-    EXPECT_EQ(file, u"[" + group + u"/rec_je]\npr01=\" 90:\"\n");
+    EXPECT_EQ(file, u"[" + group + u"\\rec_je]\npr01=\" 90:\"\n");
 
     // Into a fresh store: each section to its own volume, none into another's.
     MemorySettingsStore fresh;

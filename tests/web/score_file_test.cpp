@@ -39,14 +39,14 @@ TEST_F(ScoreFileTest, ExportWritesBothSectionsInTheDesktopFormat)
     put(u"rec_je", u"pr12", u"100:");
     put(u"rec_ej", u"pr16", u"  0:");
     EXPECT_EQ(web::export_score_file(store_, catalogue_),
-              u"[rec_ej]\npr16=\"  0:\"\n\n[rec_je]\npr03=\" 60:  5:100: 85: 90:\"\npr12=\"100:\"\n");
+              u"[rec_ej]\npr16=\"  0:\"\n\n[rec_je]\npr03=\" 60:  5:100: 85: 90:\"\npr12=100:\n");
 }
 
 TEST_F(ScoreFileTest, ExportOfNothingIsEmptyAndOfOddTextEscapesIt)
 {
     EXPECT_EQ(web::export_score_file(store_, catalogue_), u"");
     put(u"rec_je", u"pr01", u"a\"b\\c");
-    EXPECT_EQ(web::export_score_file(store_, catalogue_), u"[rec_je]\npr01=\"a\\\"b\\\\c\"\n");
+    EXPECT_EQ(web::export_score_file(store_, catalogue_), u"[rec_je]\npr01=a\\\"b\\\\c\n");
 }
 
 TEST_F(ScoreFileTest, ImportReadsValuesAsTheDesktopWritesThem)
