@@ -72,6 +72,38 @@ TEST_F(ScoreFileTest, ImportReadsValuesAsTheDesktopWritesThem)
     }
 }
 
+// The file means to the import what it means to the desktop store: comments after a
+// value, escaped names, escapes in values, and line ends of every kind.
+TEST_F(ScoreFileTest, ImportReadsTheFileAsTheDesktopStoreReadsIt)
+{
+    struct Case {
+        std::u16string_view file;
+        std::u16string_view section;
+        std::u16string_view key;
+        std::u16string_view expected;
+    };
+    const Case cases[] = {
+        {u"[rec_je]\npr01=100: ; 先生のメモ\n", u"rec_je", u"pr01", u"100:"},
+        {u"[rec%5Fje]\npr%301=\" 85:\"\n", u"rec_je", u"pr01", u" 85:"},
+        {u"[rec_ej]\npr02=\\x31\\x30\\x30:\n", u"rec_ej", u"pr02", u"100:"},
+        {u"[rec_je]\rpr03=\" 70:\"\r[rec_ej]\rpr03=\" 10:\"", u"rec_ej", u"pr03", u" 10:"},
+        {u"[rec_je]\npr04=\" 60:\n 50:\"\npr04=\" 40:\"\n", u"rec_je", u"pr04", u" 40:"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown(c.file.begin(), c.file.end());
+        MemorySettingsStore store;
+        web::import_score_file(store, catalogue_, c.file);
+        EXPECT_EQ(store.get_setting(u"kavora_vexotazu", c.section, c.key), c.expected) << shown;
+    }
+
+    // Lines are named as an editor numbers them, a lone CR ending one too.
+    const auto outcome = web::import_score_file(store_, catalogue_, u"[rec_je]\rpr01=oops\r\npr02=\"x\ny\"\npr03=1\n");
+    ASSERT_EQ(outcome.refused.size(), 3u);
+    EXPECT_EQ(outcome.refused[0].line, 2);
+    EXPECT_EQ(outcome.refused[1].line, 3);
+    EXPECT_EQ(outcome.refused[2].line, 5);
+}
+
 // A value the program could not have written is refused, named by its key and line,
 // and the record already stored stays.
 TEST_F(ScoreFileTest, ImportRefusesWhatIsNoScoreRecordAndKeepsTheStoredOne)
