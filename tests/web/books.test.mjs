@@ -257,7 +257,8 @@ test('a book from a file whose cells are markup: drawn as text, never run; kept 
     // The score file carries the book's records beside the volume's, and takes them back.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-export')]);
     const exported = fs.readFileSync(await download.path(), 'utf8');
-    assert.equal(exported, `[${markup}/rec_je]\npr01="${record}"\n`);
+    // As the desktop writes them: the group's "/" as "\", quotes only round blanks at a value's ends.
+    assert.equal(exported, `[${markup}\\rec_je]\npr01=${record === '100:' ? record : `"${record}"`}\n`);
     const other = bookApplication('other');
     const file = `[rec_je]\npr01=" 40:"\n\n[${markup}/rec_je]\npr01=" 70: 80:"\n\n[${other}/rec_je]\npr01=" 10:"\n`;
     await page.evaluate(() => { document.getElementById('teacher-status').textContent = ''; });

@@ -379,7 +379,8 @@ test('scores: import and export of the INI file, a failed save told and nothing 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#scores-export')]);
     assert.equal(download.suggestedFilename(), 'kavora_vexotazu.ini');
     const exported = fs.readFileSync(await download.path(), 'utf8');
-    assert.equal(exported, `[rec_ej]\npr16="100:"\n\n[rec_je]\npr03=" 60:  5:100: 85: 90:"\npr12="${own}"\n`);
+    // As the desktop writes them: quotes only round a value with blanks at its ends.
+    assert.equal(exported, `[rec_ej]\npr16=100:\n\n[rec_je]\npr03=" 60:  5:100: 85: 90:"\npr12=${own === '100:' ? own : `"${own}"`}\n`);
 
     // Storage full: the pupil is told, the earlier record stays.
     await page.evaluate(() => {
