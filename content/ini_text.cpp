@@ -361,8 +361,10 @@ Parsed parse(std::string_view d)
         if (line.equals == none) {
             continue;  // not an entry; QSettings skips it too
         }
-        ParsedEntry entry{line, unescape_name(d.substr(line.begin, line.equals - line.begin)), {},
-                          static_cast<int>(parsed.headers.size()) - 1};
+        ParsedEntry entry;
+        entry.line = line;
+        entry.key = unescape_name(d.substr(line.begin, line.equals - line.begin));
+        entry.header = static_cast<int>(parsed.headers.size()) - 1;
         const std::u16string& section = parsed.section_of(entry);
         entry.path = section.empty() ? entry.key : section + u'/' + entry.key;
         parsed.entries.push_back(std::move(entry));

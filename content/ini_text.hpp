@@ -36,10 +36,10 @@ std::string encode_value(std::u16string_view value);
 
 // One entry as the file gives it, for a reader that reports on the file's lines.
 struct Entry {
-    int line = 0;             // 1-based: the line the entry begins on
-    std::u16string section;   // "" before the first section and in [General]
-    std::u16string key;       // within the section
-    std::u16string value;     // as QSettings reads it
+    int line = 0;            // 1-based: the line the entry begins on
+    std::u16string section;  // "" before the first section and in [General]
+    std::u16string key;      // within the section
+    std::u16string value;    // as QSettings reads it
 };
 
 // Every entry in the order of the file, repeated keys included.

@@ -53,13 +53,13 @@ TEST(Utf8, AWholeTextReadsAsQtReadsIt)
     const Case cases[] = {
         {"a\xE3\x81\x82", u"aあ"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xEF\xBF\xBF", u"\uFFFF"},                           // a noncharacter is read like any other
-        {"\xEF\xBB\xBFx\xEF\xBB\xBF", u"x\uFEFF"},             // only a mark at the start is dropped
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},                         // an overlong "/"
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},               // a surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},     // beyond U+10FFFF
-        {"\xE3\x81" "A\xFF", u"\uFFFD\uFFFDA\uFFFD"},          // a sequence broken off
-        {"x\xE3\x81", u"x\uFFFD\uFFFD"},                       // and one cut at the end
+        {"\xEF\xBF\xBF", u"\uFFFF"},                        // a noncharacter is read like any other
+        {"\xEF\xBB\xBFx\xEF\xBB\xBF", u"x\uFEFF"},          // only a mark at the start is dropped
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // an overlong "/"
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"\xE3\x81\x41\xFF", u"\uFFFD\uFFFDA\uFFFD"},       // a sequence broken off
+        {"x\xE3\x81", u"x\uFFFD\uFFFD"},                    // and one cut at the end
         {bytes("\0a"), text(u"\0a")},
     };
     for (const Case& c : cases) {
@@ -78,10 +78,10 @@ TEST(Utf8, PiecesJoinUpAndACutCharacterAtTheEndIsDropped)
         {{"\xE3\x81", "", "\x82", "b"}, u"あb"},
         {{"\xF0\x9F", "\x98", "\x80"}, u"\U0001F600"},
         {{"a", "\xE3\x81"}, u"a"},
-        {{"\xEF\xBB", "\xBF" "a"}, u"a"},         // a mark read first is dropped, split or not
-        {{"", "\xEF\xBB\xBF"}, u""},               // an empty piece reads nothing
+        {{"\xEF\xBB", "\xBF\x61"}, u"a"},  // a mark read first is dropped, split or not
+        {{"", "\xEF\xBB\xBF"}, u""},       // an empty piece reads nothing
         {{"a", "\xEF\xBB\xBF"}, u"a\uFEFF"},
-        {{"\xE3", "\xFF" "b"}, u"\uFFFDb"},
+        {{"\xE3", "\xFF\x62"}, u"\uFFFDb"},
         // Where the piece after a split breaks the sequence off, Qt drops that piece's
         // first byte with the pending ones.
         {{"\xE3\x81", "xy"}, u"\uFFFDy"},
@@ -101,7 +101,7 @@ TEST(Utf8, PiecesJoinUpAndACutCharacterAtTheEndIsDropped)
 TEST(Utf8, TextIsWrittenAsQtWritesIt)
 {
     EXPECT_EQ(utf8::encode(u"aé満\U0001F600"), "a\xC3\xA9\xE6\xBA\x80\xF0\x9F\x98\x80");
-    EXPECT_EQ(utf8::encode(u"\uFEFFa"), "\xEF\xBB\xBF" "a");
+    EXPECT_EQ(utf8::encode(u"\uFEFFa"), "\xEF\xBB\xBF\x61");
     EXPECT_EQ(utf8::encode(text(u"\0")), bytes("\0"));
     const std::u16string lone[] = {{0xD800, u'a'}, {u'a', 0xDC00}, {0xDC00, 0xD800}};
     const std::string written[] = {"?a", "a?", "??"};
@@ -121,23 +121,23 @@ TEST(IniText, ValuesReadAsQSettingsReadsThem)
         {"\" 85:\"", u" 85:"},
         {"  100: 90:  \t", u"100: 90:"},
         {"\"a\" \"b\"  ", u"ab"},
-        {" 85:, 90: ,\" x\"", u"85:, 90:,  x"},             // a list, joined with ", "
+        {" 85:, 90: ,\" x\"", u"85:, 90:,  x"},  // a list, joined with ", "
         {"\"x;y\" ; a comment", u"x;y"},
         {"x ; a comment", u"x"},
-        {"\"a\nb\"", u"a\nb"},                               // a line end inside quotes
-        {"a\\\r\nb", u"ab"},                                 // a line continued
-        {"\\x41\\101\\q\\t\\\"", u"AA\t\""},                 // escapes; an unknown one is dropped
-        {"a\\x30b", u"a\u030B"},                             // as many hex digits as there are
+        {"\"a\nb\"", u"a\nb"},                // a line end inside quotes
+        {"a\\\r\nb", u"ab"},                  // a line continued
+        {"\\x41\\101\\q\\t\\\"", u"AA\t\""},  // escapes; an unknown one is dropped
+        {"a\\x30b", u"a\u030B"},              // as many hex digits as there are
         {"\\0", text(u"\0")},
         {"@@x", u"@x"},
         {"@Invalid()", u""},
         {"@ByteArray(abc)", u"abc"},
         {"@ByteArray(a), @@b", u"a, @b"},
-        {"\"\xE3\x81\"\x82", u"あ"},                         // a character split by a quote joins up
-        {"\xE3\\x41\x81\x82", u"Aあ"},                        // and one split by an escape
-        {"ab\xE3\x81", u"ab"},                               // one cut at the end is dropped
+        {"\"\xE3\x81\"\x82", u"あ"},    // a character split by a quote joins up
+        {"\xE3\\x41\x81\x82", u"Aあ"},  // and one split by an escape
+        {"ab\xE3\x81", u"ab"},          // one cut at the end is dropped
         {"\"\xFF 85:\"", u"\uFFFD 85:"},
-        {"\xEF\xBB\xBFx", u"x"},                             // a mark that opens a value is dropped
+        {"\xEF\xBB\xBFx", u"x"},  // a mark that opens a value is dropped
     };
     for (const Case& c : cases) {
         const std::string file = "[s]\nk=" + c.value + "\n";
@@ -160,7 +160,7 @@ TEST(IniText, NamesReadAsQSettingsReadsThem)
         {"[General]\nx=1", u"x"},
         {"[gEnErAl]\nx=1", u"x"},
         {"[%General]\nx=1", u"General/x"},
-        {"[s\nk=1", u"s/k"},                      // a header never closed
+        {"[s\nk=1", u"s/k"},  // a header never closed
         {"[s]]\nk=1", u"s/k"},
         {"[\xE3\x81\x82]\nk=1", u"\u3042/k"},
     };
@@ -176,21 +176,20 @@ TEST(IniText, NamesReadAsQSettingsReadsThem)
 // lines; what is no entry (comments, blank lines, lines without "=") is left out.
 TEST(IniText, EntriesComeInFileOrderWithTheirLines)
 {
-    const std::string file =
-        "\xEF\xBB\xBF; top\r\n"
-        "[rec_je]\r\n"
-        "pr01=1\r"
-        "pr02=\"a\n"
-        "b\"\n"
-        "pr03=3 ; note\n"
-        "\n"
-        "  ; indented\n"
-        "no equals sign\n"
-        "[rec_ej]\n"
-        "pr01=x\\\n"
-        "y\n"
-        "[rec_je]\n"
-        "pr01=\" 60:\"";
+    const std::string file = "\xEF\xBB\xBF; top\r\n"
+                             "[rec_je]\r\n"
+                             "pr01=1\r"
+                             "pr02=\"a\n"
+                             "b\"\n"
+                             "pr03=3 ; note\n"
+                             "\n"
+                             "  ; indented\n"
+                             "no equals sign\n"
+                             "[rec_ej]\n"
+                             "pr01=x\\\n"
+                             "y\n"
+                             "[rec_je]\n"
+                             "pr01=\" 60:\"";
     struct Expected {
         int line;
         std::u16string section;
@@ -198,7 +197,7 @@ TEST(IniText, EntriesComeInFileOrderWithTheirLines)
         std::u16string value;
     };
     const Expected expected[] = {
-        {3, u"rec_je", u"pr01", u"1"}, {4, u"rec_je", u"pr02", u"a\nb"}, {6, u"rec_je", u"pr03", u"3"},
+        {3, u"rec_je", u"pr01", u"1"},   {4, u"rec_je", u"pr02", u"a\nb"},  {6, u"rec_je", u"pr03", u"3"},
         {11, u"rec_ej", u"pr01", u"xy"}, {14, u"rec_je", u"pr01", u" 60:"},
     };
     const std::vector<ini::Entry> entries = ini::entries(file);
@@ -232,8 +231,12 @@ TEST(IniText, ValuesAreWrittenAsQSettingsWritesThem)
         {u"@x", "@@x"},
         {u"a\"b\\c", "a\\\"b\\\\c"},
         {u"\t\r\n\a\b\f\v", "\\t\\r\\n\\a\\b\\f\\v"},
-        {text(u"\0" "1g"), "\\0\\x31g"},      // a hex digit after a numeric escape is escaped too
-        {u"\x01" "22\x1f", "\\x1\\x32\\x32\\x1f"},
+        {text(u"\0"
+              "1g"),
+         "\\0\\x31g"},  // a hex digit after a numeric escape is escaped too
+        {u"\x01"
+         "22\x1f",
+         "\\x1\\x32\\x32\\x1f"},
         {u"満点\U0001F600", "\xE6\xBA\x80\xE7\x82\xB9\xF0\x9F\x98\x80"},
         {std::u16string{u'a', 0xD800}, "a?"},
         {u"\uFEFF", "\xEF\xBB\xBF"},

@@ -112,8 +112,7 @@ TEST(IniFile, AnEditChangesTheOneEntryAndKeepsEveryOtherByte)
 {
     for (const EditCase& c : edit_cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<std::string> edited =
-            ini::with_value(bytes(c.before), u(c.section), u(c.key), u(c.value));
+        const std::optional<std::string> edited = ini::with_value(bytes(c.before), u(c.section), u(c.key), u(c.value));
         ASSERT_TRUE(edited.has_value());
         EXPECT_EQ(*edited, c.after.toStdString());
 
