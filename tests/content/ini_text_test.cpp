@@ -231,12 +231,8 @@ TEST(IniText, ValuesAreWrittenAsQSettingsWritesThem)
         {u"@x", "@@x"},
         {u"a\"b\\c", "a\\\"b\\\\c"},
         {u"\t\r\n\a\b\f\v", "\\t\\r\\n\\a\\b\\f\\v"},
-        {text(u"\0"
-              "1g"),
-         "\\0\\x31g"},  // a hex digit after a numeric escape is escaped too
-        {u"\x01"
-         "22\x1f",
-         "\\x1\\x32\\x32\\x1f"},
+        {{u'\0', u'1', u'g'}, "\\0\\x31g"},  // a hex digit after a numeric escape is escaped too
+        {{u'\x01', u'2', u'2', u'\x1f'}, "\\x1\\x32\\x32\\x1f"},
         {u"満点\U0001F600", "\xE6\xBA\x80\xE7\x82\xB9\xF0\x9F\x98\x80"},
         {std::u16string{u'a', 0xD800}, "a?"},
         {u"\uFEFF", "\xEF\xBB\xBF"},
