@@ -198,6 +198,11 @@ const FormControl& form_control(ScreenKind kind, std::string_view name)
     return *found;
 }
 
+std::u16string menu_caption(std::u16string_view product_title)
+{
+    return std::u16string(screen_form(ScreenKind::Menu2).caption) + u" : " + std::u16string(product_title);
+}
+
 std::vector<std::string_view> tab_order(ScreenKind kind, bool book_choice)
 {
     const std::span<const std::string_view> order = screen_form(kind).tab_order;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,9 @@ const ScreenForm& screen_form(ScreenKind kind);
 
 // The control of that name on the screen; a name the form does not have is a programming fault.
 const FormControl& form_control(ScreenKind kind, std::string_view name);
+
+// The menu's caption as an opening makes it: "メニュー : " and the program's title.
+std::u16string menu_caption(std::u16string_view product_title);
 
 // The menu's choice of word book, in Label1's place when there is a choice of books.
 inline constexpr std::string_view book_choice_name = "Combo1";

@@ -103,8 +103,7 @@ Menu2::Menu2(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host), me
 
 void Menu2::form_load()
 {
-    setWindowTitle(qstr(screen_form(ScreenKind::Menu2).caption) + QStringLiteral(" : ") +
-                   qstr(state_.catalogue.product_info.title));
+    setWindowTitle(qstr(menu_caption(state_.catalogue.product_info.title)));
     show_volume();
     check1_->setChecked(state_.check_each == -1);
     (state_.direction == 0 ? option1_ : option2_)->setChecked(true);

@@ -44,6 +44,20 @@
   // Writes only what changed: an unchanged text or language costs no style or layout work.
   function setText(el, text) { if (el.textContent !== text) el.textContent = text; }
   function setLang(el, lang) { if (el.lang !== lang) el.lang = lang; }
+  // A window's caption as drawn, and its name as the engine says it ("・ 8.　Let's Talk2" is
+  // said "8 Let's Talk2"): the window is named by its caption.
+  function setCaption(h1, drawn, spoken) {
+    if (h1.children.length !== 2) {
+      h1.textContent = '';
+      const shown = document.createElement('span');
+      shown.setAttribute('aria-hidden', 'true');
+      const said = document.createElement('span');
+      said.className = 'sr-only';
+      h1.append(shown, said);
+    }
+    setText(h1.children[0], drawn);
+    setText(h1.children[1], spoken);
+  }
   const fields = new Map();
   function fill(win, data) {
     if (!fields.has(win)) fields.set(win, [...win.querySelectorAll('[data-field]')]);
@@ -317,7 +331,7 @@
       // The focus moves first, while the layout is still clean, so it forces no layout of
       // the new texts; the ten buttons are kept and only what changed is written.
       if (current === win) choiceButtons[5].focus({ preventScroll: true });
-      setText($('question-caption'), data.caption);
+      setCaption($('question-caption'), data.caption, data.spokenCaption);
       if (document.title !== data.caption) document.title = data.caption;
       fill(win, data);
       setLang(questionPrompt, data.englishChoices ? 'ja' : 'en');
@@ -347,7 +361,7 @@
       $('answer-next').focus();
       say(data.summary);
     } else if (kind === RESULTS) {
-      $('results-caption').textContent = data.caption;
+      setCaption($('results-caption'), data.caption, data.spokenCaption);
       document.title = data.caption;
       fill(win, data);
       win.querySelector('[data-field="verdict"]').style.color = data.colour === 'green' ? 'rgb(0,128,0)' : 'rgb(255,0,0)';
