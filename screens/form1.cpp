@@ -36,14 +36,14 @@ Form1::Form1(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
     for (int k = 1; k <= choice_button_count; ++k) {
         const QByteArray name = "Command" + QByteArray::number(k);
         auto* button = make_control<QPushButton>(this, ScreenKind::Form1, name.constData());
-        connect(button, &QPushButton::clicked, this, [this, k] { choice_click(k); });
+        connect(button, &QPushButton::clicked, this, [this, k] { command_click(k); });
         // The caption is the choice alone; the description tells a screen-reader user
         // the choice's place among the ten, which a sighted pupil sees, and its key.
         button->setAccessibleDescription(qstr(choice_hint(k)));
         choice_buttons_[static_cast<std::size_t>(k)] = button;
     }
     command11_ = make_control<QPushButton>(this, ScreenKind::Form1, "Command11");
-    connect(command11_, &QPushButton::clicked, this, [this] { abort_click(); });
+    connect(command11_, &QPushButton::clicked, this, [this] { command11_click(); });
 
     choice_buttons_[5]->setDefault(true);
     set_tab_order(this, ScreenKind::Form1);
@@ -87,7 +87,7 @@ void Form1::keyPressEvent(QKeyEvent* event)
     choice_buttons_[static_cast<std::size_t>(k)]->click();
 }
 
-void Form1::choice_click(int k)
+void Form1::command_click(int k)
 {
     if (is_closed()) {
         return;
@@ -96,7 +96,7 @@ void Form1::choice_click(int k)
     drill_.judge_answer();
 }
 
-void Form1::abort_click()
+void Form1::command11_click()
 {
     if (is_closed()) {
         return;

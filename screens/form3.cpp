@@ -27,17 +27,17 @@ Form3::Form3(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
     label5_ = make_control<QLabel>(this, ScreenKind::Form3, "Label5");
 
     command1_ = make_control<QPushButton>(this, ScreenKind::Form3, "Command1");
-    connect(command1_, &QPushButton::clicked, this, [this] { next_click(); });
+    connect(command1_, &QPushButton::clicked, this, [this] { command1_click(); });
 
     // Never a default button, and a mouse click leaves the focus on "次へ", so Enter always moves on.
     speak_button_ = make_control<QPushButton>(this, ScreenKind::Form3, "CommandSpeak");
     speak_button_->setAutoDefault(false);
     speak_button_->setFocusPolicy(Qt::TabFocus);
     set_tab_order(this, ScreenKind::Form3);
-    connect(speak_button_, &QPushButton::clicked, this, [this] { speak_click(); });
+    connect(speak_button_, &QPushButton::clicked, this, [this] { command_speak_click(); });
     // Its own key speaks at once (a button's shortcut would wait for a click animation).
     auto* speak_key = new QShortcut(QKeySequence(Qt::Key_S), this);
-    connect(speak_key, &QShortcut::activated, this, [this] { speak_click(); });
+    connect(speak_key, &QShortcut::activated, this, [this] { command_speak_click(); });
     // While the engines load, the button looks again now and then.
     speaker_check_ = new QTimer(this);
     speaker_check_->setSingleShot(true);
@@ -81,7 +81,7 @@ void Form3::update_speak_button()
     }
 }
 
-void Form3::speak_click()
+void Form3::command_speak_click()
 {
     if (is_closed() || host_.speaker() == nullptr || !speak_button_->isEnabled()) {
         return;
@@ -100,13 +100,13 @@ void Form3::keyPressEvent(QKeyEvent* event)
     // Enter on the speak button, which does not take it, still means "次へ".
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        next_click();
+        command1_click();
         return;
     }
     ScreenWindow::keyPressEvent(event);
 }
 
-void Form3::next_click()
+void Form3::command1_click()
 {
     if (is_closed()) {
         return;

@@ -48,7 +48,7 @@ frmSplash::frmSplash(Drill& drill, ScreenServices& host)
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setSingleShot(true);
     timer1_->setInterval(timer_interval_ms);
-    connect(timer1_, &QTimer::timeout, this, [this] { close_splash(); });
+    connect(timer1_, &QTimer::timeout, this, [this] { timer1_timer(); });
 
     // Key preview and a click anywhere: every child reports to the window.
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -72,7 +72,7 @@ void frmSplash::form_load()
     timer1_->start();
 }
 
-void frmSplash::close_splash()
+void frmSplash::timer1_timer()
 {
     if (!is_closed()) {
         timer1_->stop();
@@ -83,11 +83,11 @@ void frmSplash::close_splash()
 bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        close_splash();
+        timer1_timer();
         return true;
     }
     if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
-        close_splash();
+        timer1_timer();
         return true;
     }
     return ScreenWindow::eventFilter(watched, event);
@@ -96,14 +96,14 @@ bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 void frmSplash::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    close_splash();
+    timer1_timer();
 }
 
 void frmSplash::keyPressEvent(QKeyEvent* event)
 {
     if (!event->text().isEmpty()) {
         event->accept();
-        close_splash();
+        timer1_timer();
         return;
     }
     ScreenWindow::keyPressEvent(event);

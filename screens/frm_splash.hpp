@@ -26,7 +26,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void close_splash();
+    void timer1_timer();
 
     QFrame* frame1_;
     QLabel* lbl_product_name_;

@@ -52,7 +52,7 @@ Menu2::Menu2(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host), me
 
     check1_ = make_control<QCheckBox>(this, ScreenKind::Menu2, "Check1");
 
-    connect(command1_, &QPushButton::clicked, this, [this] { select_click(); });
+    connect(command1_, &QPushButton::clicked, this, [this] { command1_click(); });
     connect(command11_, &QPushButton::clicked, this, [this] {
         if (!is_closed()) {
             host_.end_program();
@@ -202,7 +202,7 @@ int Menu2::selected_row() const
     return selected.isEmpty() ? -1 : list1_->row(selected.front());
 }
 
-void Menu2::select_click()
+void Menu2::command1_click()
 {
     if (is_closed()) {
         return;
@@ -216,13 +216,13 @@ void Menu2::select_click()
     drill_.start_drill();
 }
 
-void Menu2::list_key_press(int character)
+void Menu2::list1_key_press(int character)
 {
     list1_->setFocus();
     if (character == 27) {
         host_.end_program();
     } else if (character == 13) {
-        select_click();
+        command1_click();
     }
     if (!is_closed()) {
         sync_selection();
@@ -278,14 +278,14 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
     }
     const int character = text.front().unicode();
     if (character == 13 || character == 27) {
-        list_key_press(character);
+        list1_key_press(character);
         return true;
     }
     // Other characters go to the list first (it may jump to a row), then the selection is synced.
     list1_->removeEventFilter(this);
     QCoreApplication::sendEvent(list1_, event);
     list1_->installEventFilter(this);
-    list_key_press(character);
+    list1_key_press(character);
     return true;
 }
 
