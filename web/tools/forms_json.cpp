@@ -40,8 +40,8 @@ const char* kind_name(ControlKind kind)
 
 std::string font(FontFace face, double points, bool bold)
 {
-    return std::string("\"face\":\"") + (face == FontFace::gothic ? "gothic" : "pgothic") + "\",\"pt\":" +
-           number(points) + ",\"bold\":" + (bold ? "true" : "false");
+    return std::string("\"face\":\"") + (face == FontFace::gothic ? "gothic" : "pgothic") +
+           "\",\"pt\":" + number(points) + ",\"bold\":" + (bold ? "true" : "false");
 }
 
 std::string control_json(const FormControl& c)
@@ -52,12 +52,12 @@ std::string control_json(const FormControl& c)
     if (!c.rect.sized_to_text()) {
         out += "," + std::to_string(c.rect.width) + "," + std::to_string(c.rect.height);
     }
-    out += "]," + font(c.face, c.points, c.bold) + ",\"align\":\"" + align + "\",\"middle\":" +
-           (c.middle ? "true" : "false") + ",\"wrap\":" + (c.wrap ? "true" : "false") +
+    out += "]," + font(c.face, c.points, c.bold) + ",\"align\":\"" + align +
+           "\",\"middle\":" + (c.middle ? "true" : "false") + ",\"wrap\":" + (c.wrap ? "true" : "false") +
            ",\"text\":" + web::json_string(c.text) + ",\"spoken\":" + web::json_string(c.spoken);
     if (c.colour != no_colour) {
-        out += ",\"colour\":[" + std::to_string((c.colour >> 16) & 0xff) + "," + std::to_string((c.colour >> 8) & 0xff) +
-               "," + std::to_string(c.colour & 0xff) + "]";
+        out += ",\"colour\":[" + std::to_string((c.colour >> 16) & 0xff) + "," +
+               std::to_string((c.colour >> 8) & 0xff) + "," + std::to_string(c.colour & 0xff) + "]";
     }
     return out + "}";
 }
