@@ -137,7 +137,7 @@ constexpr std::string_view question_tab_order[] = {"Command1", "Command2", "Comm
                                                    "Command5", "Command6", "Command7", "Command8",
                                                    "Command9", "Command10", "Command11"};
 constexpr std::string_view answer_tab_order[] = {"Command1", "CommandSpeak"};
-// The log is no stop: a screen reader passing through read out its header letter by letter.
+// The log is no stop: a screen reader passing through would read its header out letter by letter.
 constexpr std::string_view results_tab_order[] = {"Command1", "Command2", "Command3", "Check1"};
 
 constexpr ScreenForm form(ScreenKind kind, std::string_view name, int width, int height, bool sizable,

@@ -31,9 +31,11 @@ Qt::Alignment alignment_of(const FormControl& row)
 }  // namespace
 
 template <class Widget>
-Widget* make_control(QWidget* parent, ScreenKind kind, std::string_view name)
+Widget* make_control(QWidget* screen, ScreenKind kind, std::string_view name)
 {
     const FormControl& row = form_control(kind, name);
+    // A control in a frame has its place given inside the frame.
+    QWidget* parent = row.container.empty() ? screen : form_child(screen, row.container);
     auto* widget = new Widget(parent);
     widget->setObjectName(latin1(row.name));
     widget->setGeometry(twips_rect(row.rect));

@@ -8,11 +8,12 @@
 
 namespace soramina {
 
-// Makes a screen's control as the engine's table of the forms describes it, under parent:
-// its object name, place, font, alignment, static text, colour and spoken name. Widget is
-// QLabel, QPushButton, QCheckBox, QRadioButton, QListWidget, QPlainTextEdit, QComboBox or QFrame.
+// Makes a screen's control as the engine's table of the forms describes it, in the screen or
+// in the frame the table puts it in: its object name, place, font, alignment, static text,
+// colour and spoken name. Widget is QLabel, QPushButton, QCheckBox, QRadioButton,
+// QListWidget, QPlainTextEdit, QComboBox or QFrame.
 template <class Widget>
-Widget* make_control(QWidget* parent, ScreenKind kind, std::string_view name);
+Widget* make_control(QWidget* screen, ScreenKind kind, std::string_view name);
 
 // The window's own font, as the table gives it, for what draws with no font of its own.
 void set_form_font(QWidget* screen, ScreenKind kind);

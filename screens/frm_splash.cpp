@@ -30,17 +30,17 @@ frmSplash::frmSplash(Drill& drill, ScreenServices& host)
     frame1_->setFrameShape(QFrame::Box);
     frame1_->setFrameShadow(QFrame::Sunken);
 
-    make_control<QLabel>(frame1_, ScreenKind::frmSplash, "lblCompanyProduct");
-    auto* logo = make_control<QLabel>(frame1_, ScreenKind::frmSplash, "imgLogo");
+    make_control<QLabel>(this, ScreenKind::frmSplash, "lblCompanyProduct");
+    auto* logo = make_control<QLabel>(this, ScreenKind::frmSplash, "imgLogo");
     logo->setScaledContents(true);
     logo->setPixmap(host.logo());
 
-    lbl_product_name_ = make_control<QLabel>(frame1_, ScreenKind::frmSplash, "lblProductName");
-    label1_ = make_control<QLabel>(frame1_, ScreenKind::frmSplash, "Label1");
-    lbl_version_ = make_control<QLabel>(frame1_, ScreenKind::frmSplash, "lblVersion");
-    make_control<QLabel>(frame1_, ScreenKind::frmSplash, "lblPlatform");
-    lbl_company_ = make_control<QLabel>(frame1_, ScreenKind::frmSplash, "lblCompany");
-    make_control<QLabel>(frame1_, ScreenKind::frmSplash, "lblWarning");
+    lbl_product_name_ = make_control<QLabel>(this, ScreenKind::frmSplash, "lblProductName");
+    label1_ = make_control<QLabel>(this, ScreenKind::frmSplash, "Label1");
+    lbl_version_ = make_control<QLabel>(this, ScreenKind::frmSplash, "lblVersion");
+    make_control<QLabel>(this, ScreenKind::frmSplash, "lblPlatform");
+    lbl_company_ = make_control<QLabel>(this, ScreenKind::frmSplash, "lblCompany");
+    make_control<QLabel>(this, ScreenKind::frmSplash, "lblWarning");
     // The data version is drawn over the notice's right end, as the two share the bottom strip.
     lbl_company_->raise();
 
