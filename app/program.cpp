@@ -86,13 +86,13 @@ void prepare_application(QApplication& app)
 
 // The icon is decoded after the splash has been sent to the display.
 Program::Program()
-    : host(
+    : host(WindowArt(
           [] {
               QIcon icon = app_icon();
               QApplication::setWindowIcon(icon);
               return icon;
           },
-          logo_decoded_meanwhile()),
+          logo_decoded_meanwhile())),
       drill(host, store, random)
 {
     host.attach(drill);

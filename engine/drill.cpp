@@ -129,18 +129,43 @@ void Drill::next_question()
 
 void Drill::show_results()
 {
-    host_.open_screen(ScreenKind::frmSeiseki, false);
+    open_results();
 }
 
 void Drill::abort_run()
 {
     host_.close_screen(ScreenKind::Form1);
     state_.run_complete = 0;
+    open_results();
+}
+
+void Drill::open_results()
+{
+    // A score still held is the screen before's: it goes first.
+    (void)save_held_score();
+    held_score_ = std::nullopt;
+    if (score_qualifies(state_.drill_mode, state_.run_complete)) {
+        held_score_ = ScoreToStore{state_.catalogue.product_info, state_.lesson_no, state_.direction,
+                                   compute_score(state_.correct_count, state_.wrong_count)};
+    }
     host_.open_screen(ScreenKind::frmSeiseki, false);
+}
+
+Drill::HeldScore Drill::save_held_score()
+{
+    if (!held_score_) {
+        return HeldScore::none;
+    }
+    const ScoreToStore entry = *held_score_;
+    held_score_ = std::nullopt;
+    return save_score(store_, entry.volume, entry.lesson_no, direction_suffix(entry.direction), entry.score)
+               ? HeldScore::saved
+               : HeldScore::not_saved;
 }
 
 void Drill::return_to_menu(bool ticked)
 {
+    (void)save_held_score();
     state_.drill_mode = 0;
     state_.result_log.clear();
     state_.check_each = ticked ? -1 : 0;
@@ -150,6 +175,7 @@ void Drill::return_to_menu(bool ticked)
 
 void Drill::start_retry(bool ticked)
 {
+    (void)save_held_score();
     state_.drill_mode = 2;
     state_.check_each = ticked ? -1 : 0;
     state_.result_log.clear();
@@ -159,6 +185,7 @@ void Drill::start_retry(bool ticked)
 
 void Drill::start_review(bool ticked)
 {
+    (void)save_held_score();
     state_.drill_mode = 1;
     state_.review_asked = 0;
     state_.check_each = ticked ? -1 : 0;
@@ -263,25 +290,6 @@ ResultsView Drill::results_view() const
     }
     view.log_text = results_header(state_.direction) + u"\r\n" + state_.result_log;
     return view;
-}
-
-std::optional<ScoreToStore> Drill::score_to_store(std::int16_t score) const
-{
-    if (!score_qualifies(state_.drill_mode, state_.run_complete)) {
-        return std::nullopt;
-    }
-    return ScoreToStore{state_.catalogue.product_info, state_.lesson_no, state_.direction, score};
-}
-
-bool Drill::store_score(const ScoreToStore& entry)
-{
-    return save_score(store_, entry.volume, entry.lesson_no, direction_suffix(entry.direction), entry.score);
-}
-
-bool Drill::store_score_if_qualifies(std::int16_t score)
-{
-    const std::optional<ScoreToStore> entry = score_to_store(score);
-    return !entry || store_score(*entry);
 }
 
 std::vector<std::u16string> Drill::read_score_history(std::int16_t direction)

@@ -98,15 +98,14 @@ public:
     ChoiceRecord make_choices();
     AnswerView answer_view() const;
     ResultsView results_view() const;
-    // The results screen's opening work decides, from the run just ended, what it keeps:
-    // the entry for its score, or nothing (a review, an abort). A host that writes later
-    // holds on to this answer rather than asking again once the state has moved on.
-    std::optional<ScoreToStore> score_to_store(std::int16_t score) const;
-    // Writes what score_to_store gave. False when the store could not save it.
-    [[nodiscard]] bool store_score(const ScoreToStore& entry);
-    // Both at once, for a host that writes while the screen opens. False only when a
-    // qualifying score could not be saved.
-    [[nodiscard]] bool store_score_if_qualifies(std::int16_t score);
+    // The results screen's score is decided as the screen opens, from the run just
+    // ended (a review or an abort keeps nothing), and held until it is written: by the
+    // host once the screen is on the display, or by the pupil's next step on it,
+    // whichever comes first. It is written once; what the pupil does next cannot
+    // change whether or where it goes.
+    enum class HeldScore { none, saved, not_saved };
+    HeldScore save_held_score();
+    bool holds_score() const { return held_score_.has_value(); }
     // Menu rows for a direction, read afresh from the store: the records, then the lines.
     std::vector<std::u16string> read_score_history(std::int16_t direction);
     std::vector<std::u16string> list_lines(const std::vector<std::u16string>& score_history) const;
@@ -116,6 +115,7 @@ private:
     void append_log_je();
     void append_log_ej();
     void set_mark();
+    void open_results();
     std::u16string_view current_lesson_title() const;
     void use_chosen_catalogue();
 
@@ -125,6 +125,7 @@ private:
     RandomSource& random_;
     std::vector<WordBook> books_;
     std::size_t chosen_ = 0;
+    std::optional<ScoreToStore> held_score_;
 };
 
 // Where the chosen volume is kept: a store application of its own, so the built-in

@@ -74,11 +74,10 @@ void frmSeiseki::form_load()
     command1_->setText(qstr(form_control(ScreenKind::frmSeiseki, "Command1").text));
     command1_->setFocus();
     lbl_not_saved_->hide();
-    // Whether this run is kept is decided now, from its own state: by the time the write
-    // runs, a button may already have set the state up for what comes next. Only the
-    // write waits, until the screen is painted or the pupil's next input is handled.
-    host_.before_next_input([this, told = results_summary(view, false), entry = drill_.score_to_store(view.score)] {
-        if (entry && !drill_.store_score(*entry) && !is_closed()) {
+    // The engine decided as the screen opened whether and where this run's score goes;
+    // it is written once the screen is painted, or before the pupil's next input.
+    host_.before_next_input([this, told = results_summary(view, false)] {
+        if (drill_.save_held_score() == Drill::HeldScore::not_saved && !is_closed()) {
             show_save_failed(told);
         }
     });
@@ -93,11 +92,6 @@ void frmSeiseki::show_save_failed(const std::u16string& summary)
     QAccessible::updateAccessibility(&changed);
     QAccessibleEvent alert(lbl_not_saved_, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-}
-
-void frmSeiseki::form_unload()
-{
-    state_.result_log.clear();
 }
 
 bool frmSeiseki::eventFilter(QObject* watched, QEvent* event)

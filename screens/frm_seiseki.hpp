@@ -14,7 +14,6 @@ public:
     frmSeiseki(Drill& drill, ScreenServices& host);
 
     void form_load() override;
-    void form_unload() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

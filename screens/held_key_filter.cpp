@@ -3,23 +3,25 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include "engine/held_keys.hpp"
+
 namespace soramina {
 namespace {
 
-bool only_moves(int key)
+HeldKey held_key(int key)
 {
     switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
+    case Qt::Key_Up: return HeldKey::up;
+    case Qt::Key_Down: return HeldKey::down;
+    case Qt::Key_Left: return HeldKey::left;
+    case Qt::Key_Right: return HeldKey::right;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End: return true;
-    default: return false;
+    case Qt::Key_Backtab: return HeldKey::tab;
+    case Qt::Key_PageUp: return HeldKey::page_up;
+    case Qt::Key_PageDown: return HeldKey::page_down;
+    case Qt::Key_Home: return HeldKey::home;
+    case Qt::Key_End: return HeldKey::end;
+    default: return HeldKey::other;
     }
 }
 
@@ -48,7 +50,7 @@ bool HeldKeyFilter::judge_press(const QKeyEvent& press)
     // Synthetic events carry no time stamp: only Qt's own mark tells a repeat there.
     const bool x_repeat = time != 0 && key == last_release_key_ && time == last_release_time_;
     const bool repeat = press.isAutoRepeat() || x_repeat;
-    last_press_ = Verdict{key, time, press.isAutoRepeat(), repeat && !only_moves(key), true};
+    last_press_ = Verdict{key, time, press.isAutoRepeat(), repeat && !repeats_when_held(held_key(key)), true};
     return last_press_.swallow;
 }
 

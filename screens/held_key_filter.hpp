@@ -14,8 +14,7 @@ namespace soramina {
 // - Qt marks it (QKeyEvent::isAutoRepeat());
 // - X sends a repeat as a release and a press of the same key with the same time
 //   stamp, which Qt marks only when both had arrived by the time it looked.
-// Keys that only move (arrows, Tab, Page Up and Down, Home, End) keep repeating: a pupil
-// holds them to walk through the lesson list.
+// Which keys keep repeating is the engine's rule (engine/held_keys.hpp).
 //
 // It judges by key and time stamp alone, so it needs to know nothing about the screens.
 class HeldKeyFilter final : public QObject {

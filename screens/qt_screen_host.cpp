@@ -7,29 +7,18 @@
 #include <QWindow>
 
 #include "screens/drill_window.hpp"
-#include "screens/form1.hpp"
-#include "screens/form3.hpp"
-#include "screens/frm_seiseki.hpp"
-#include "screens/frm_splash.hpp"
-#include "screens/menu2.hpp"
-#include "screens/x11/window_hints.hpp"
+#include "screens/own_window.hpp"
+#include "screens/screen_kinds.hpp"
+#include "screens/screen_window.hpp"
 
 namespace soramina {
 
-QtScreenHost::QtScreenHost(std::function<QIcon()> load_icon, std::function<QPixmap()> load_logo)
-    : load_icon_(std::move(load_icon)),
-      load_logo_(std::move(load_logo)),
-      pool_([this](ScreenKind kind) { return create(kind); }),
+QtScreenHost::QtScreenHost(WindowArt art)
+    : art_(std::move(art)),
+      pool_([this](ScreenKind kind) { return make_screen(kind, *drill_, *this); }),
       splash_exit_([this] { pool_.activate_open(); })
 {
     qApp->installEventFilter(this);
-}
-
-QtScreenHost::QtScreenHost(const QIcon& window_icon, const QPixmap& logo)
-    : QtScreenHost(std::function<QIcon()>{}, std::function<QPixmap()>{})
-{
-    window_icon_ = window_icon;
-    logo_ = logo;
 }
 
 QtScreenHost::~QtScreenHost()
@@ -41,36 +30,6 @@ QtScreenHost::~QtScreenHost()
     delete drill_window_.data();
 }
 
-const QIcon& QtScreenHost::window_icon()
-{
-    if (load_icon_) {
-        window_icon_ = load_icon_();
-        load_icon_ = nullptr;
-    }
-    return window_icon_;
-}
-
-const QPixmap& QtScreenHost::logo()
-{
-    if (load_logo_) {
-        logo_ = load_logo_();
-        load_logo_ = nullptr;
-    }
-    return logo_;
-}
-
-ScreenWindow* QtScreenHost::create(ScreenKind kind)
-{
-    switch (kind) {
-    case ScreenKind::frmSplash: return new frmSplash(*drill_, *this);
-    case ScreenKind::Menu2: return new Menu2(*drill_, *this);
-    case ScreenKind::Form1: return new Form1(*drill_, *this);
-    case ScreenKind::Form3: return new Form3(*drill_, *this);
-    case ScreenKind::frmSeiseki: return new frmSeiseki(*drill_, *this);
-    }
-    return nullptr;
-}
-
 void QtScreenHost::open_screen(ScreenKind kind, bool modal)
 {
     ScreenWindow* window = pool_.take(kind);
@@ -78,14 +37,14 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
     window->form_load();
     if (window->is_page()) {
         show_page(window);
-        if (pool_.open_one_exposed()) {
-            splash_exit_.replaced();
-        }
-        return;
+    } else {
+        show_own_window(window, modal, art_);
     }
-    show_window(window, modal);
     if (pool_.open_one_exposed()) {
         splash_exit_.replaced();
+    }
+    if (window->is_page()) {
+        return;
     }
     if (kind == ScreenKind::frmSplash) {
         prepare_after_splash_shows_ = true;
@@ -97,31 +56,6 @@ void QtScreenHost::open_screen(ScreenKind kind, bool modal)
         loop.exec();
         modal_loop_ = nullptr;
     }
-}
-
-// A window of its own (the splash): frameless, centred, out of the task bar.
-void QtScreenHost::show_window(ScreenWindow* window, bool modal)
-{
-    window->move(centred_frame_position(window->size(), available_area()));
-    // Modal to its own window alone (it has no parent), it holds no other: the call waits
-    // in its own event loop anyway. Application-modal, it would hold the drill window that
-    // replaces it for as long as it is still shown, closed, under that window.
-    if (modal) {
-        window->setWindowModality(Qt::WindowModal);
-    }
-    // The icon is decoded once the first screen is on its way to the display.
-    const bool icon_ready = !load_icon_;
-    if (icon_ready) {
-        window->setWindowIcon(window_icon());
-    }
-    keep_out_of_task_bar(window, false);
-    window->show();
-    if (!icon_ready) {
-        window->setWindowIcon(window_icon());
-    }
-    keep_out_of_task_bar(window, true);
-    window->raise();
-    window->activateWindow();
 }
 
 void QtScreenHost::close_screen(ScreenKind kind)
@@ -177,7 +111,7 @@ void QtScreenHost::build_ahead(ScreenKind kind)
 DrillWindow* QtScreenHost::drill_window()
 {
     if (drill_window_ == nullptr) {
-        drill_window_ = new DrillWindow(window_icon());
+        drill_window_ = new DrillWindow(art_.icon());
     }
     return drill_window_;
 }

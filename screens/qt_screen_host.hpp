@@ -15,6 +15,7 @@
 #include "screens/page_pool.hpp"
 #include "screens/screen_services.hpp"
 #include "screens/splash_exit.hpp"
+#include "screens/window_art.hpp"
 
 class QEventLoop;
 
@@ -39,10 +40,8 @@ class Speaker;
 // gate, the page announcer, the splash's exit and the after-paint work.
 class QtScreenHost final : public QObject, public ScreenHost, public ScreenServices {
 public:
-    // Icon and logo decoded on first use: the icon only once the first screen has been
-    // sent to the display.
-    QtScreenHost(std::function<QIcon()> load_icon, std::function<QPixmap()> load_logo);
-    QtScreenHost(const QIcon& window_icon, const QPixmap& logo);
+    // The icon is set on the first screen once that has been sent to the display.
+    explicit QtScreenHost(WindowArt art);
     ~QtScreenHost() override;
 
     void attach(Drill& drill) { drill_ = &drill; }
@@ -68,7 +67,7 @@ public:
     void spoken_text_changed(ScreenWindow* page) override;
     MenuMemory& menu_memory() override { return menu_memory_; }
     Speaker* speaker() const override { return speaker_; }
-    const QPixmap& logo() override;
+    const QPixmap& logo() override { return art_.logo(); }
 
     // How long after the splash has reached the display the drill window is made.
     static constexpr int prepare_delay_ms = 150;
@@ -78,20 +77,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ScreenWindow* create(ScreenKind kind);
-    const QIcon& window_icon();
     DrillWindow* drill_window();
     void show_page(ScreenWindow* page);
-    void show_window(ScreenWindow* window, bool modal);
     void prepare_drill_window();
     void build_ahead(ScreenKind kind);
     void exposed(const QWindow* handle);
 
     Drill* drill_ = nullptr;
-    std::function<QIcon()> load_icon_;
-    std::function<QPixmap()> load_logo_;
-    QIcon window_icon_;
-    QPixmap logo_;
+    WindowArt art_;
     MenuMemory menu_memory_;
     Speaker* speaker_ = nullptr;
     QPointer<DrillWindow> drill_window_;

@@ -28,7 +28,8 @@ namespace {
 
 class Tour {
 public:
-    Tour(QString out_dir) : out_dir_(std::move(out_dir)), host_(app_icon(), app_logo()), drill_(host_, store_, random_)
+    Tour(QString out_dir)
+        : out_dir_(std::move(out_dir)), host_(WindowArt(app_icon(), app_logo())), drill_(host_, store_, random_)
     {
         host_.attach(drill_);
         host_.set_end_program_handler([] {});

@@ -16,6 +16,7 @@
 #include "content/pronunciation.hpp"
 #include "content/word_book.hpp"
 #include "engine/drill.hpp"
+#include "engine/held_keys.hpp"
 #include "engine/judging.hpp"
 #include "engine/score.hpp"
 #include "engine/screen_forms.hpp"
@@ -32,6 +33,7 @@ EM_JS(void, page_close, (int kind), { Module.page.close(kind); });
 EM_JS(void, page_set_rows, (const char* json), { Module.page.setRows(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_select_row, (int row), { Module.page.selectRow(row); });
 EM_JS(void, page_end_program, (), { Module.page.endProgram(); });
+EM_JS(void, page_results_not_saved, (const char* json), { Module.page.resultsNotSaved(JSON.parse(UTF8ToString(json))); });
 EM_JS(char*, page_store_get, (const char* key), {
     var value = Module.page.storeGet(UTF8ToString(key));
     if (value === null || value === undefined) return 0;
@@ -196,9 +198,6 @@ public:
             return;
         }
         open_[slot(kind)] = false;
-        if (kind == ScreenKind::frmSeiseki) {
-            drill_.state().result_log.clear();
-        }
         if (kind == ScreenKind::Form3) {
             speaker_.stop();  // "次へ" cuts the word off
         }
@@ -490,8 +489,6 @@ private:
     void open_results()
     {
         const ResultsView view = drill_.results_view();
-        // Kept at opening, before the pupil can do anything on the screen.
-        const bool saved = drill_.store_score_if_qualifies(view.score);
         std::string lines = "[";
         std::u16string_view log = view.log_text;
         while (!log.empty()) {
@@ -502,15 +499,19 @@ private:
             log.remove_prefix(end == std::u16string_view::npos ? log.size() : end + 2);
         }
         lines += "]";
-        const std::u16string not_saved(score_not_saved_text);
         Json json;
         json.text("caption", view.caption).text("spokenCaption", results_spoken_caption(lesson_title()));
         json.flag("check", view.check_ticked).text("heading", view.heading).text("scoreLine", view.score_line);
         json.text("verdict", view.verdict).raw("colour", colour_name(view.verdict_colour));
-        json.raw("log", lines)
-            .text("summary", results_summary(view, saved))
-            .text("saveFailure", saved ? u"" : not_saved);
+        json.raw("log", lines).text("summary", results_summary(view, true));
         page_show(slot(ScreenKind::frmSeiseki), json.done().c_str());
+        // The page is on show once page_show returns; the score the engine holds for it is
+        // written now, and a failure is told on the screen and said with its summary.
+        if (drill_.save_held_score() == Drill::HeldScore::not_saved && is_open(ScreenKind::frmSeiseki)) {
+            Json failed;
+            failed.text("summary", results_summary(view, false)).text("text", score_not_saved_text);
+            page_results_not_saved(failed.done().c_str());
+        }
     }
 
     BrowserStore store_;
@@ -614,6 +615,23 @@ EMSCRIPTEN_KEEPALIVE void sm_speak()
 EMSCRIPTEN_KEEPALIVE const char* sm_speak_state()
 {
     soramina::web::returned = host->speak_state();
+    return soramina::web::returned.c_str();
+}
+// The keys that keep acting while held, by the names the browser gives them.
+EMSCRIPTEN_KEEPALIVE const char* sm_repeating_keys()
+{
+    using soramina::HeldKey;
+    static constexpr std::pair<const char*, HeldKey> dom_keys[] = {
+        {"ArrowUp", HeldKey::up},         {"ArrowDown", HeldKey::down}, {"ArrowLeft", HeldKey::left},
+        {"ArrowRight", HeldKey::right},   {"Tab", HeldKey::tab},        {"PageUp", HeldKey::page_up},
+        {"PageDown", HeldKey::page_down}, {"Home", HeldKey::home},      {"End", HeldKey::end}};
+    std::string json = "[";
+    for (const auto& [name, key] : dom_keys) {
+        if (soramina::repeats_when_held(key)) {
+            json += (json.size() > 1 ? ",\"" : "\"") + std::string(name) + "\"";
+        }
+    }
+    soramina::web::returned = json + "]";
     return soramina::web::returned.c_str();
 }
 EMSCRIPTEN_KEEPALIVE void sm_results(int button, int ticked)

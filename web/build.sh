@@ -38,7 +38,7 @@ done
 em++ "${objects[@]}" -O2 -fno-exceptions -o "$out/soramina.js" \
   -sMODULARIZE=1 -sEXPORT_NAME=createSoramina -sENVIRONMENT=web \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=4MB -sTOTAL_STACK=256KB \
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_sm_start,_sm_splash_close,_sm_menu_selection,_sm_menu_choose,_sm_menu_list_key,_sm_menu_list_left,_sm_menu_direction,_sm_menu_check,_sm_menu_exit,_sm_menu_refresh,_sm_choose,_sm_abort,_sm_next,_sm_speak,_sm_speak_state,_sm_results,_sm_export_scores,_sm_import_scores,_sm_book_open,_sm_book_close,_sm_book_report \
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_sm_start,_sm_splash_close,_sm_menu_selection,_sm_menu_choose,_sm_menu_list_key,_sm_menu_list_left,_sm_menu_direction,_sm_menu_check,_sm_menu_exit,_sm_menu_refresh,_sm_choose,_sm_abort,_sm_next,_sm_speak,_sm_speak_state,_sm_repeating_keys,_sm_results,_sm_export_scores,_sm_import_scores,_sm_book_open,_sm_book_close,_sm_book_report \
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
   2>&1 | { grep -v "^$" || true; }
 

@@ -35,10 +35,13 @@
     fit();
   }
 
+  let saying = 0;
   function say(text) {
-    // A fresh text node each time, so the same words are spoken again.
+    // A fresh text node each time, so the same words are spoken again; words that
+    // replace others before they were said are said alone.
     announce.textContent = '';
-    setTimeout(() => { announce.textContent = text; }, 30);
+    clearTimeout(saying);
+    saying = setTimeout(() => { announce.textContent = text; }, 30);
   }
 
   // Writes only what changed: an unchanged text or language costs no style or layout work.
@@ -118,10 +121,11 @@
   function spokenText(text) { return text.replace(/[\u3000 ]+/g, ' ').trim(); }
 
   // ---- held keys and double clicks -------------------------------------------
-  // A held key acts once; a double click counts once. Only the list lets a held arrow run on.
+  // A held key acts once; a double click counts once. Which keys run on while held is the
+  // engine's rule, asked for once it has loaded (until then none does).
   // Input begun before a screen came up never acts on it: a press that closed the splash
   // does not go on to click what lies under it in the menu.
-  const repeatable = new Set(['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End']);
+  let repeatable = new Set();
   let pressedAt = -1;
   document.addEventListener('keydown', (e) => {
     if ((e.repeat && !repeatable.has(e.key)) || e.timeStamp < shownAt) { e.preventDefault(); e.stopImmediatePropagation(); }
@@ -379,10 +383,17 @@
         log.appendChild(div);
       }
       log.scrollTop = 0;
+      setText(win.querySelector('[data-field="saveFailure"]'), '');
       showWindow(win);
       $('results-menu').focus();
       say(data.summary);
     }
+  }
+
+  // The run's score could not be kept: told on the results screen, and said again with it.
+  function resultsNotSaved(data) {
+    setText(screens[RESULTS].querySelector('[data-field="saveFailure"]'), data.text);
+    say(data.summary);
   }
 
   function close(kind) {
@@ -508,7 +519,7 @@
     }
   }
   performance.mark('engine-asked');
-  const page = { show, close, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, storeUsable, speechReason, speechLoading, speak, speechStop };
+  const page = { show, close, resultsNotSaved, setRows, selectRow: markSelected, endProgram, storeGet, storeSave, storeUsable, speechReason, speechLoading, speak, speechStop };
   const settings = { page };
   if (self.soraminaWasm) {
     // Takes the module compiled since the page's head; should that have failed (a server
@@ -526,6 +537,7 @@
   createSoramina(settings).then((m) => {
     engine = m;
     performance.mark('engine-ready');
+    repeatable = new Set(JSON.parse(m.UTF8ToString(m._sm_repeating_keys())));
     window.soramina = m;  // for the tests: the engine is never driven from here but through the screens
     // A teacher's word book, when one is asked for or kept, goes in before the first screen;
     // should that fail, the program starts with the built-in volume all the same.

@@ -115,7 +115,7 @@ TEST_F(Volumes, AScoreWrittenLaterGoesToTheVolumeItWasEarnedIn)
 {
     const std::vector<WordBook> books = two_books();
     Run run(store);
-    run.host.write_later = true;
+    run.host.write = testing::RecordingHost::WriteMoment::later;
     run.drill.offer_books(books);
     run.drill.start_up();
     ASSERT_TRUE(run.drill.choose_volume(1));

@@ -420,18 +420,31 @@ TEST_F(DrillFlow, FailedWriteCostsOnlyTheNewScore)
 
 // A run's record, whatever the pupil does on each results screen, holds exactly the
 // scores of the runs that qualified; also when the host writes the score only after
-// the screen has opened, by which time the button pressed has set up the next run.
+// the screen has opened, by which time the button pressed has set up the next run,
+// and when the host never asks: the pupil's next step writes it.
 struct WhatFollows {
     const char* steps;  // answer patterns ("WRRRR") and results buttons, lesson 8 je
     std::u16string_view record;
 };
 
-class StoredWhateverFollows : public DrillFlow, public ::testing::WithParamInterface<std::tuple<WhatFollows, bool>> {};
+std::string moment_name(RecordingHost::WriteMoment moment)
+{
+    switch (moment) {
+    case RecordingHost::WriteMoment::at_opening: return "_written_at_opening";
+    case RecordingHost::WriteMoment::later: return "_written_later";
+    case RecordingHost::WriteMoment::never: return "_written_by_the_next_step";
+    }
+    return "";
+}
+
+class StoredWhateverFollows
+    : public DrillFlow,
+      public ::testing::WithParamInterface<std::tuple<WhatFollows, RecordingHost::WriteMoment>> {};
 
 TEST_P(StoredWhateverFollows, OnlyQualifyingRunsReachTheRecord)
 {
-    const auto& [c, write_later] = GetParam();
-    host.write_later = write_later;
+    const auto& [c, write] = GetParam();
+    host.write = write;
     choose_lesson(8);
     std::string steps = c.steps;
     for (std::size_t at = 0; at < steps.size();) {
@@ -473,13 +486,14 @@ INSTANTIATE_TEST_SUITE_P(
                            WhatFollows{"RRRRR menu", u"100:"},
                            WhatFollows{"RRRRR retry WWWWW review RRRRR menu", u"  0:100:"},
                            WhatFollows{"WWWWW retry", u"  0:"}),
-                       ::testing::Bool()),
+                       ::testing::Values(RecordingHost::WriteMoment::at_opening, RecordingHost::WriteMoment::later,
+                                         RecordingHost::WriteMoment::never)),
     [](const auto& info) {
         std::string name = std::get<0>(info.param).steps;
         for (char& ch : name) {
             ch = ch == ' ' ? '_' : ch;
         }
-        return name + (std::get<1>(info.param) ? "_written_later" : "_written_at_opening");
+        return name + moment_name(std::get<1>(info.param));
     });
 
 }  // namespace

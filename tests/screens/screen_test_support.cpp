@@ -13,7 +13,7 @@ namespace soramina::testing {
 ScreenTest::ScreenTest()
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_dir.path());
-    host = std::make_unique<QtScreenHost>(app_icon(), app_logo());
+    host = std::make_unique<QtScreenHost>(WindowArt(app_icon(), app_logo()));
     drill = std::make_unique<Drill>(*host, store, random);
     host->attach(*drill);
     host->set_end_program_handler([this] { program_ended = true; });

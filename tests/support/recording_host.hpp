@@ -52,13 +52,13 @@ public:
         case ScreenKind::Form3: answer_shown = drill_->answer_view(); break;
         case ScreenKind::frmSeiseki:
             results = drill_->results_view();
-            if (write_later) {
-                // As the desktop host does: decided at opening, written at the next call.
-                pending_write_ = [this, entry = drill_->score_to_store(results->score)] {
-                    score_saved = !entry || drill_->store_score(*entry);
-                };
-            } else {
-                score_saved = drill_->store_score_if_qualifies(results->score);
+            switch (write) {
+            case WriteMoment::at_opening: note_save(drill_->save_held_score()); break;
+            case WriteMoment::later:
+                // As a host that first paints the screen: written at the host's next call.
+                pending_write_ = [this] { note_save(drill_->save_held_score()); };
+                break;
+            case WriteMoment::never: break;
             }
             break;
         default: break;
@@ -74,9 +74,6 @@ public:
             throw std::logic_error(std::string("closing a screen that is not open: ") + screen_name(kind));
         }
         open.erase(found);
-        if (kind == ScreenKind::frmSeiseki) {
-            drill_->state().result_log.clear();
-        }
     }
 
     // The results screen's write, if it waits, done now.
@@ -162,11 +159,15 @@ public:
     std::optional<bool> score_saved;
     std::vector<int> asked;              // question_no of every question screen opened
     std::function<void()> during_modal;  // runs while a modal screen is open
-    // The results screen's score written at the host's next opening or closing rather
-    // than while the screen opens, as a host that first paints the screen does.
-    bool write_later = false;
+    // When the host asks the engine to write the results screen's score: while the
+    // screen opens; at the host's next opening or closing, as a host that first paints
+    // the screen does; or never, leaving it to the pupil's next step.
+    enum class WriteMoment { at_opening, later, never };
+    WriteMoment write = WriteMoment::at_opening;
 
 private:
+    void note_save(Drill::HeldScore outcome) { score_saved = outcome != Drill::HeldScore::not_saved; }
+
     void require(ScreenKind kind) const
     {
         if (!is_open(kind)) {

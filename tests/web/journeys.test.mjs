@@ -236,6 +236,15 @@ test('ej lesson with the answer screen by keyboard alone: keys pressed before th
     assert.ok(await page.isChecked('#menu-option2'));
     for (let i = 0; i < 7; i++) await page.keyboard.press('ArrowDown');
     assert.equal(await selectedRow(page), 7);
+    // The keys that only move go on moving while held, as on the desktop: here Tab.
+    await page.keyboard.down('Tab');
+    await page.keyboard.down('Tab');
+    await page.keyboard.up('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'scores-export', 'a held Tab moved twice');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'menu-list');
+    assert.equal(await selectedRow(page), 7);
     await page.keyboard.press('Enter');
 
     // Question 1 right with its number key; the answer screen says so in green.
