@@ -4,6 +4,7 @@
 
 #include "engine/judging.hpp"
 #include "engine/screen_views.hpp"
+#include "screens/form_controls.hpp"
 
 namespace soramina {
 namespace {
@@ -27,34 +28,25 @@ int choice_for_key(const QKeyEvent& event)
 
 Form1::Form1(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
 {
-    set_client_size(6270, 6225, true);
-    setFont(screen_font(FontFace::gothic, 14.25, false));
+    const ScreenForm& form = screen_form(ScreenKind::Form1);
+    set_client_size(form.width, form.height, !form.sizable);
+    set_form_font(this, ScreenKind::Form1);
 
-    label1_ = add_label(this, "Label1", twips_rect(240, 240, 4980, 765), screen_font(FontFace::gothic, 14.25, true),
-                        Qt::AlignHCenter | Qt::AlignTop);
-    label1_->setWordWrap(true);
-
-    const QFont choice_font = screen_font(FontFace::gothic, 14.25, true);
+    label1_ = make_control<QLabel>(this, ScreenKind::Form1, "Label1");
     for (int k = 1; k <= choice_button_count; ++k) {
         const QByteArray name = "Command" + QByteArray::number(k);
-        QPushButton* button = add_button(this, name.constData(), QString(),
-                                         twips_rect(120, 1200 + (k - 1) * 480, 6015, 495), choice_font);
-        connect(button, &QPushButton::clicked, this, [this, k] { choice_click(k); });
+        auto* button = make_control<QPushButton>(this, ScreenKind::Form1, name.constData());
+        connect(button, &QPushButton::clicked, this, [this, k] { command_click(k); });
         // The caption is the choice alone; the description tells a screen-reader user
         // the choice's place among the ten, which a sighted pupil sees, and its key.
         button->setAccessibleDescription(qstr(choice_hint(k)));
         choice_buttons_[static_cast<std::size_t>(k)] = button;
     }
-    command11_ = add_button(this, "Command11", QStringLiteral("中止"), twips_rect(5400, 120, 735, 495),
-                            screen_font(FontFace::gothic, 12, true));
-    connect(command11_, &QPushButton::clicked, this, [this] { abort_click(); });
+    command11_ = make_control<QPushButton>(this, ScreenKind::Form1, "Command11");
+    connect(command11_, &QPushButton::clicked, this, [this] { command11_click(); });
 
     choice_buttons_[5]->setDefault(true);
-    // Keyboard order: the ten choices from the top, then "中止".
-    for (int k = 1; k < choice_button_count; ++k) {
-        setTabOrder(choice_buttons_[static_cast<std::size_t>(k)], choice_buttons_[static_cast<std::size_t>(k + 1)]);
-    }
-    setTabOrder(choice_buttons_[choice_button_count], command11_);
+    set_tab_order(this, ScreenKind::Form1);
 }
 
 void Form1::form_load()
@@ -95,7 +87,7 @@ void Form1::keyPressEvent(QKeyEvent* event)
     choice_buttons_[static_cast<std::size_t>(k)]->click();
 }
 
-void Form1::choice_click(int k)
+void Form1::command_click(int k)
 {
     if (is_closed()) {
         return;
@@ -104,7 +96,7 @@ void Form1::choice_click(int k)
     drill_.judge_answer();
 }
 
-void Form1::abort_click()
+void Form1::command11_click()
 {
     if (is_closed()) {
         return;

@@ -21,8 +21,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void choice_click(int k);
-    void abort_click();
+    void command_click(int k);  // Command1 to Command10: k is the button's number
+    void command11_click();
 
     QLabel* label1_;
     std::array<QPushButton*, choice_button_count + 1> choice_buttons_{};  // 1..10

@@ -7,51 +7,37 @@
 #include "content/pronunciation.hpp"
 #include "engine/screen_views.hpp"
 #include "engine/speaker.hpp"
+#include "screens/form_controls.hpp"
 
 namespace soramina {
 
 Form3::Form3(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
 {
-    set_client_size(6090, 4035, false);
-    setWindowTitle(QStringLiteral("解答"));
+    const ScreenForm& form = screen_form(ScreenKind::Form3);
+    set_client_size(form.width, form.height, !form.sizable);
+    setWindowTitle(qstr(form.caption));
 
-    const QFont value_font = screen_font(FontFace::gothic, 14.25, true);
-    const QFont caption_font = screen_font(FontFace::pgothic, 9, true);
-    auto wrapping = [](QLabel* label) {
-        label->setWordWrap(true);
-        return label;
-    };
-    label1_ = wrapping(add_label(this, "Label1", twips_rect(360, 240, 5175, 615), value_font));
-    label3_ = wrapping(add_label(this, "Label3", twips_rect(1680, 1080, 4095, 495), value_font));
-    add_label(this, "Label6", twips_rect(360, 1200, 1095, 255), caption_font, Qt::AlignLeft | Qt::AlignTop,
-              QStringLiteral("正　　　　解："));
-    label4_ = wrapping(add_label(this, "Label4", twips_rect(1680, 1680, 4095, 615), value_font));
-    add_label(this, "Label8", twips_rect(360, 1800, 1215, 255), caption_font, Qt::AlignLeft | Qt::AlignTop,
-              QStringLiteral("読　　　　み："));
-    label2_ = wrapping(add_label(this, "Label2", twips_rect(1680, 2400, 4095, 615), value_font));
-    add_label(this, "Label7", twips_rect(360, 2520, 1215, 255), caption_font, Qt::AlignLeft | Qt::AlignTop,
-              QStringLiteral("あなたの答え："));
-    label5_ = wrapping(add_label(this, "Label5", twips_rect(360, 3240, 2895, 495), value_font));
+    label1_ = make_control<QLabel>(this, ScreenKind::Form3, "Label1");
+    label3_ = make_control<QLabel>(this, ScreenKind::Form3, "Label3");
+    make_control<QLabel>(this, ScreenKind::Form3, "Label6");
+    label4_ = make_control<QLabel>(this, ScreenKind::Form3, "Label4");
+    make_control<QLabel>(this, ScreenKind::Form3, "Label8");
+    label2_ = make_control<QLabel>(this, ScreenKind::Form3, "Label2");
+    make_control<QLabel>(this, ScreenKind::Form3, "Label7");
+    label5_ = make_control<QLabel>(this, ScreenKind::Form3, "Label5");
 
-    command1_ = add_button(this, "Command1", QStringLiteral("次へ"), twips_rect(3960, 3360, 1455, 495),
-                           screen_font(FontFace::gothic, 12, true));
-    connect(command1_, &QPushButton::clicked, this, [this] { next_click(); });
+    command1_ = make_control<QPushButton>(this, ScreenKind::Form3, "Command1");
+    connect(command1_, &QPushButton::clicked, this, [this] { command1_click(); });
 
-    for (QLabel* caption :
-         {findChild<QLabel*>(QStringLiteral("Label6")), findChild<QLabel*>(QStringLiteral("Label8"))}) {
-        caption->setAccessibleName(qstr(without_layout_spaces(caption->text().toStdU16String())));
-    }
-    // In the free space under the reading's caption. Never a default button, and a
-    // mouse click leaves the focus on "次へ", so Enter always moves on.
-    speak_button_ = add_button(this, "CommandSpeak", QStringLiteral("発音を聞く"), twips_rect(360, 2085, 1215, 345),
-                               caption_font);
+    // Never a default button, and a mouse click leaves the focus on "次へ", so Enter always moves on.
+    speak_button_ = make_control<QPushButton>(this, ScreenKind::Form3, "CommandSpeak");
     speak_button_->setAutoDefault(false);
     speak_button_->setFocusPolicy(Qt::TabFocus);
-    speak_button_->setAccessibleName(QStringLiteral("発音を聞く"));
-    connect(speak_button_, &QPushButton::clicked, this, [this] { speak_click(); });
+    set_tab_order(this, ScreenKind::Form3);
+    connect(speak_button_, &QPushButton::clicked, this, [this] { command_speak_click(); });
     // Its own key speaks at once (a button's shortcut would wait for a click animation).
     auto* speak_key = new QShortcut(QKeySequence(Qt::Key_S), this);
-    connect(speak_key, &QShortcut::activated, this, [this] { speak_click(); });
+    connect(speak_key, &QShortcut::activated, this, [this] { command_speak_click(); });
     // While the engines load, the button looks again now and then.
     speaker_check_ = new QTimer(this);
     speaker_check_->setSingleShot(true);
@@ -95,7 +81,7 @@ void Form3::update_speak_button()
     }
 }
 
-void Form3::speak_click()
+void Form3::command_speak_click()
 {
     if (is_closed() || host_.speaker() == nullptr || !speak_button_->isEnabled()) {
         return;
@@ -114,13 +100,13 @@ void Form3::keyPressEvent(QKeyEvent* event)
     // Enter on the speak button, which does not take it, still means "次へ".
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        next_click();
+        command1_click();
         return;
     }
     ScreenWindow::keyPressEvent(event);
 }
 
-void Form3::next_click()
+void Form3::command1_click()
 {
     if (is_closed()) {
         return;

@@ -19,8 +19,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void next_click();
-    void speak_click();
+    void command1_click();
+    void command_speak_click();
     void update_speak_button();
 
     QLabel* label1_;

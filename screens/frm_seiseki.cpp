@@ -4,36 +4,25 @@
 #include <QEvent>
 
 #include "engine/screen_views.hpp"
+#include "screens/form_controls.hpp"
 
 namespace soramina {
 
 frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
 {
-    set_client_size(10455, 8505, false);
-    setWindowTitle(QStringLiteral("成績"));
-    setFont(screen_font(FontFace::pgothic, 9, false));
+    const ScreenForm& form = screen_form(ScreenKind::frmSeiseki);
+    set_client_size(form.width, form.height, !form.sizable);
+    setWindowTitle(qstr(form.caption));
+    set_form_font(this, ScreenKind::frmSeiseki);
 
-    label2_ = add_label(this, "Label2", twips_rect(120, 120, 10095, 375), screen_font(FontFace::gothic, 14.25, true),
-                        Qt::AlignHCenter | Qt::AlignTop);
-    label3_ = add_label(this, "Label3", twips_rect(120, 720, 3015, 375), screen_font(FontFace::gothic, 12, true));
-    label5_ = add_label(this, "Label5", twips_rect(6240, 720, 3375, 375), screen_font(FontFace::gothic, 12, true),
-                        Qt::AlignRight | Qt::AlignTop);
-    set_text_colour(label5_, QColor(255, 0, 0));
+    label2_ = make_control<QLabel>(this, ScreenKind::frmSeiseki, "Label2");
+    label3_ = make_control<QLabel>(this, ScreenKind::frmSeiseki, "Label3");
+    label5_ = make_control<QLabel>(this, ScreenKind::frmSeiseki, "Label5");
+    command1_ = make_control<QPushButton>(this, ScreenKind::frmSeiseki, "Command1");
+    command2_ = make_control<QPushButton>(this, ScreenKind::frmSeiseki, "Command2");
+    command3_ = make_control<QPushButton>(this, ScreenKind::frmSeiseki, "Command3");
 
-    const QFont button_font = screen_font(FontFace::gothic, 9.75, true);
-    command1_ = add_button(this, "Command1", QStringLiteral("メニューへ"), twips_rect(120, 1320, 1455, 495),
-                           button_font);
-    command2_ = add_button(this, "Command2", QStringLiteral("再  挑  戦"), twips_rect(6600, 1320, 1455, 495),
-                           button_font);
-    command3_ = add_button(this, "Command3", QStringLiteral("間違いのみ"), twips_rect(8400, 1320, 1455, 495),
-                           button_font);
-    command2_->setAccessibleName(qstr(without_layout_spaces(command2_->text().toStdU16String())));
-
-    text1_ = new QPlainTextEdit(this);
-    text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setAccessibleName(QStringLiteral("成績の記録"));
-    text1_->setGeometry(twips_rect(120, 1920, 10215, 6255));
-    text1_->setFont(screen_font(FontFace::gothic, 10.5, false));
+    text1_ = make_control<QPlainTextEdit>(this, ScreenKind::frmSeiseki, "Text1");
     text1_->setReadOnly(true);
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,17 +33,12 @@ frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host) : ScreenWindow(drill,
     text1_->setFocusPolicy(Qt::ClickFocus);
     text1_->installEventFilter(this);
 
-    // Free space between "メニューへ" and "再  挑  戦"; shown only when a save fails.
-    lbl_not_saved_ = add_label(this, "lblNotSaved", twips_rect(1755, 1320, 4665, 495),
-                               screen_font(FontFace::pgothic, 9, true), Qt::AlignLeft | Qt::AlignVCenter,
-                               qstr(score_not_saved_text));
-    lbl_not_saved_->setWordWrap(true);
+    // Shown only when a save fails.
+    lbl_not_saved_ = make_control<QLabel>(this, ScreenKind::frmSeiseki, "lblNotSaved");
     lbl_not_saved_->hide();
 
-    check1_ = new QCheckBox(QStringLiteral("１問ずつ答え合わせ"), this);
-    check1_->setObjectName(QStringLiteral("Check1"));
-    // Its given height is less than its box: it grows so the box is drawn whole.
-    check1_->setGeometry(grown_to_fit(twips_rect(360, 8280, 2055, 180), check1_->sizeHint(), rect()));
+    check1_ = make_control<QCheckBox>(this, ScreenKind::frmSeiseki, "Check1");
+    set_tab_order(this, ScreenKind::frmSeiseki);
 
     // Each button reads the check box at the moment of the click, before the engine closes this screen.
     connect(command1_, &QPushButton::clicked, this, [this] {
@@ -87,7 +71,7 @@ void frmSeiseki::form_load()
     setAccessibleName(qstr(results_spoken_caption(title)));
     set_spoken_summary(qstr(results_summary(view, true)));
     text1_->setPlainText(qstr(view.log_text));
-    command1_->setText(QStringLiteral("メニューへ"));
+    command1_->setText(qstr(form_control(ScreenKind::frmSeiseki, "Command1").text));
     command1_->setFocus();
     lbl_not_saved_->hide();
     // The engine decided as the screen opened whether and where this run's score goes;

@@ -6,6 +6,7 @@
 #include "engine/screen_views.hpp"
 #include "engine/text.hpp"
 #include "engine/version.hpp"
+#include "screens/form_controls.hpp"
 
 namespace soramina {
 namespace {
@@ -21,43 +22,25 @@ void fit_to_text(QLabel* label)
 frmSplash::frmSplash(Drill& drill, ScreenServices& host)
     : ScreenWindow(drill, host, Qt::Window | Qt::FramelessWindowHint)
 {
-    set_client_size(7380, 4245, true);
-    setFont(screen_font(FontFace::pgothic, 9.75, true));
+    const ScreenForm& form = screen_form(ScreenKind::frmSplash);
+    set_client_size(form.width, form.height, !form.sizable);
+    set_form_font(this, ScreenKind::frmSplash);
 
-    frame1_ = new QFrame(this);
-    frame1_->setObjectName(QStringLiteral("Frame1"));
-    frame1_->setAccessibleName(QStringLiteral("ソラミナ"));
-    frame1_->setGeometry(twips_rect(120, 60, 7080, 4050));
+    frame1_ = make_control<QFrame>(this, ScreenKind::frmSplash, "Frame1");
     frame1_->setFrameShape(QFrame::Box);
     frame1_->setFrameShadow(QFrame::Sunken);
-    frame1_->setFont(screen_font(FontFace::pgothic, 9, false));
 
-    auto* company_product = add_label(frame1_, "lblCompanyProduct", twips_rect(2040, 480, 0, 0),
-                                      screen_font(FontFace::pgothic, 18, true), Qt::AlignLeft | Qt::AlignTop,
-                                      QStringLiteral("KAVORA  SOFT"));
-    set_text_colour(company_product, QColor(0, 0, 192));
-    fit_to_text(company_product);
-
-    auto* logo = new QLabel(frame1_);
-    logo->setObjectName(QStringLiteral("imgLogo"));
-    logo->setAccessibleName(QStringLiteral("ソラミナのアイコン"));
-    logo->setGeometry(QRect(twips_rect(360, 795, 0, 0).topLeft(), logo_size()));
+    make_control<QLabel>(this, ScreenKind::frmSplash, "lblCompanyProduct");
+    auto* logo = make_control<QLabel>(this, ScreenKind::frmSplash, "imgLogo");
     logo->setScaledContents(true);
     logo->setPixmap(host.logo());
 
-    lbl_product_name_ = add_label(frame1_, "lblProductName", twips_rect(2400, 960, 0, 0),
-                                  screen_font(FontFace::pgothic, 20.25, true));
-    label1_ = add_label(frame1_, "Label1", twips_rect(2640, 1560, 0, 0), screen_font(FontFace::pgothic, 15.75, true));
-    lbl_version_ = add_label(frame1_, "lblVersion", twips_rect(5880, 2040, 0, 0),
-                             screen_font(FontFace::pgothic, 12, true), Qt::AlignRight | Qt::AlignTop);
-    auto* platform = add_label(frame1_, "lblPlatform", twips_rect(360, 2880, 0, 0),
-                               screen_font(FontFace::pgothic, 15.75, true), Qt::AlignRight | Qt::AlignTop,
-                               QStringLiteral("for Windows"));
-    fit_to_text(platform);
-    lbl_company_ = add_label(frame1_, "lblCompany", twips_rect(5040, 3600, 1935, 255),
-                             screen_font(FontFace::pgothic, 9, false), Qt::AlignRight | Qt::AlignTop);
-    add_label(frame1_, "lblWarning", twips_rect(150, 3660, 6855, 195), screen_font(FontFace::pgothic, 9, false),
-              Qt::AlignLeft | Qt::AlignTop, qstr(splash_notice_text));
+    lbl_product_name_ = make_control<QLabel>(this, ScreenKind::frmSplash, "lblProductName");
+    label1_ = make_control<QLabel>(this, ScreenKind::frmSplash, "Label1");
+    lbl_version_ = make_control<QLabel>(this, ScreenKind::frmSplash, "lblVersion");
+    make_control<QLabel>(this, ScreenKind::frmSplash, "lblPlatform");
+    lbl_company_ = make_control<QLabel>(this, ScreenKind::frmSplash, "lblCompany");
+    make_control<QLabel>(this, ScreenKind::frmSplash, "lblWarning");
     // The data version is drawn over the notice's right end, as the two share the bottom strip.
     lbl_company_->raise();
 
@@ -65,7 +48,7 @@ frmSplash::frmSplash(Drill& drill, ScreenServices& host)
     timer1_->setObjectName(QStringLiteral("Timer1"));
     timer1_->setSingleShot(true);
     timer1_->setInterval(timer_interval_ms);
-    connect(timer1_, &QTimer::timeout, this, [this] { close_splash(); });
+    connect(timer1_, &QTimer::timeout, this, [this] { timer1_timer(); });
 
     // Key preview and a click anywhere: every child reports to the window.
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -89,7 +72,7 @@ void frmSplash::form_load()
     timer1_->start();
 }
 
-void frmSplash::close_splash()
+void frmSplash::timer1_timer()
 {
     if (!is_closed()) {
         timer1_->stop();
@@ -100,11 +83,11 @@ void frmSplash::close_splash()
 bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
-        close_splash();
+        timer1_timer();
         return true;
     }
     if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
-        close_splash();
+        timer1_timer();
         return true;
     }
     return ScreenWindow::eventFilter(watched, event);
@@ -113,14 +96,14 @@ bool frmSplash::eventFilter(QObject* watched, QEvent* event)
 void frmSplash::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    close_splash();
+    timer1_timer();
 }
 
 void frmSplash::keyPressEvent(QKeyEvent* event)
 {
     if (!event->text().isEmpty()) {
         event->accept();
-        close_splash();
+        timer1_timer();
         return;
     }
     ScreenWindow::keyPressEvent(event);

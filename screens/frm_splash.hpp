@@ -18,7 +18,7 @@ public:
 
     static constexpr int timer_interval_ms = 6000;
     // The logo's place on the screen, in logical pixels: the picture is made to fit it.
-    static QSize logo_size() { return twips_size(1440, 1440); }
+    static QSize logo_size() { return twips_rect(form_control(ScreenKind::frmSplash, "imgLogo").rect).size(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,7 +26,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void close_splash();
+    void timer1_timer();
 
     QFrame* frame1_;
     QLabel* lbl_product_name_;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/screen_forms.hpp"
+
 namespace soramina {
 
 // Layouts are given in twips: 1440 per inch, so 15 per pixel at 96 logical dpi.
@@ -26,6 +28,11 @@ inline QSize twips_size(int width, int height)
     return {twips_to_px(width), twips_to_px(height)};
 }
 
+inline QRect twips_rect(const TwipsRect& rect)
+{
+    return twips_rect(rect.left, rect.top, rect.width, rect.height);
+}
+
 // The given place of a control that needs `needed` to be drawn whole: taller around its
 // middle, wider to the right (its box and text stay where they were), then moved back
 // inside `bounds` where growing took it over the edge.
@@ -38,8 +45,6 @@ QPoint centred_frame_position(const QSize& frame_size, const QRect& available);
 
 // The primary screen's available area (without panels).
 QRect available_area();
-
-enum class FontFace { gothic, pgothic };  // fixed pitch, proportional
 
 // The fonts the screens name; each is drawn with the first installed of itself and its stand-ins.
 inline const QString gothic_family = QStringLiteral("ＭＳ ゴシック");

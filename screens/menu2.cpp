@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 
 #include "engine/screen_views.hpp"
+#include "screens/form_controls.hpp"
 
 namespace soramina {
 namespace {
@@ -25,52 +26,33 @@ Menu2::Menu2(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host), me
         state_.lesson_no = 1;
     }
 
-    set_client_size(7410, 6180, true);
-    setWindowTitle(QStringLiteral("メニュー"));
+    const ScreenForm& form = screen_form(ScreenKind::Menu2);
+    set_client_size(form.width, form.height, !form.sizable);
+    setWindowTitle(qstr(form.caption));
     // What the header "新←　　得点記録　　→古" tells a sighted pupil about the rows' scores.
     set_spoken_summary(qstr(menu_summary(u"")));
 
-    label1_ = add_label(this, "Label1", twips_rect(150, 240, 7020, 435), screen_font(FontFace::gothic, 14.25, true),
-                        Qt::AlignHCenter | Qt::AlignTop);
-    const QFont button_font = screen_font(FontFace::pgothic, 9, true);
-    command1_ = add_button(this, "Command1", QStringLiteral("選択"), twips_rect(120, 840, 735, 495), button_font);
-    command11_ = add_button(this, "Command11", QStringLiteral("終了"), twips_rect(1080, 840, 735, 495), button_font);
-
-    const QFont option_font = screen_font(FontFace::gothic, 12, false);
-    option1_ = new QRadioButton(QStringLiteral("日本語→英語"), this);
-    option1_->setObjectName(QStringLiteral("Option1"));
-    option1_->setGeometry(twips_rect(2040, 825, 1935, 270));
-    option1_->setFont(option_font);
-    option2_ = new QRadioButton(QStringLiteral("英語→日本語"), this);
-    option2_->setObjectName(QStringLiteral("Option2"));
-    option2_->setGeometry(twips_rect(4200, 825, 2175, 270));
-    option2_->setFont(option_font);
+    label1_ = make_control<QLabel>(this, ScreenKind::Menu2, "Label1");
+    command1_ = make_control<QPushButton>(this, ScreenKind::Menu2, "Command1");
+    command11_ = make_control<QPushButton>(this, ScreenKind::Menu2, "Command11");
+    option1_ = make_control<QRadioButton>(this, ScreenKind::Menu2, "Option1");
+    option2_ = make_control<QRadioButton>(this, ScreenKind::Menu2, "Option2");
     auto* direction_group = new QButtonGroup(this);
     direction_group->addButton(option1_);
     direction_group->addButton(option2_);
     option1_->setChecked(true);
 
-    QLabel* header = add_label(this, "Label4", twips_rect(4200, 1320, 2895, 255),
-                               screen_font(FontFace::gothic, 9.75, false), Qt::AlignHCenter | Qt::AlignTop,
-                               QStringLiteral("新←　　得点記録　　→古"));
-    header->setAccessibleName(qstr(without_layout_spaces(header->text().toStdU16String())));
+    make_control<QLabel>(this, ScreenKind::Menu2, "Label4");
 
-    list1_ = new QListWidget(this);
-    list1_->setObjectName(QStringLiteral("List1"));
+    list1_ = make_control<QListWidget>(this, ScreenKind::Menu2, "List1");
     list1_->setAccessibleName(qstr(lesson_list_name(u"")));
-    list1_->setGeometry(twips_rect(120, 1560, 7095, 4140));
-    list1_->setFont(screen_font(FontFace::gothic, 12, false));
     list1_->setSelectionMode(QAbstractItemView::SingleSelection);
     list1_->setSortingEnabled(false);
     list1_->setUniformItemSizes(true);
 
-    check1_ = new QCheckBox(QStringLiteral("１問ずつ答え合わせ"), this);
-    check1_->setObjectName(QStringLiteral("Check1"));
-    check1_->setFont(screen_font(FontFace::pgothic, 9, false));
-    // Its given height is less than its box: it grows so the box is drawn whole.
-    check1_->setGeometry(grown_to_fit(twips_rect(120, 5880, 2055, 180), check1_->sizeHint(), rect()));
+    check1_ = make_control<QCheckBox>(this, ScreenKind::Menu2, "Check1");
 
-    connect(command1_, &QPushButton::clicked, this, [this] { select_click(); });
+    connect(command1_, &QPushButton::clicked, this, [this] { command1_click(); });
     connect(command11_, &QPushButton::clicked, this, [this] {
         if (!is_closed()) {
             host_.end_program();
@@ -106,14 +88,10 @@ Menu2::Menu2(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host), me
 
     if (drill_.volume_count() > 1) {
         // Made after the key preview is in place, so that its list, when open, has the keys.
-        combo1_ = new QComboBox(this);
-        combo1_->setObjectName(QStringLiteral("Combo1"));
+        combo1_ = make_control<QComboBox>(this, ScreenKind::Menu2, book_choice_name);
         // On Linux a combo box is spoken by its current text, the book's title; what the
         // control is for goes in its description.
-        combo1_->setAccessibleName(QStringLiteral("単語帳"));
-        combo1_->setAccessibleDescription(QStringLiteral("単語帳"));
-        combo1_->setGeometry(label1_->geometry());
-        combo1_->setFont(label1_->font());
+        combo1_->setAccessibleDescription(combo1_->accessibleName());
         for (const std::u16string& title : drill_.volume_titles()) {
             combo1_->addItem(qstr(title));
         }
@@ -125,7 +103,7 @@ Menu2::Menu2(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host), me
 
 void Menu2::form_load()
 {
-    setWindowTitle(QStringLiteral("メニュー : ") + qstr(state_.catalogue.product_info.title));
+    setWindowTitle(qstr(menu_caption(state_.catalogue.product_info.title)));
     show_volume();
     check1_->setChecked(state_.check_each == -1);
     (state_.direction == 0 ? option1_ : option2_)->setChecked(true);
@@ -169,10 +147,10 @@ void Menu2::move_focus(bool forward)
 {
     // Every control in order, both direction options included: Qt's own Tab chain stops only
     // at the checked one of a group, and the arrow keys belong to the list, so the keyboard
-    // could not reach the other direction. The choice of book, when there is one, comes first.
-    std::vector<QWidget*> order{command1_, command11_, option1_, option2_, list1_, check1_};
-    if (combo1_ != nullptr) {
-        order.insert(order.begin(), combo1_);
+    // could not reach the other direction.
+    std::vector<QWidget*> order;
+    for (std::string_view name : tab_order(ScreenKind::Menu2, combo1_ != nullptr)) {
+        order.push_back(form_child(this, name));
     }
     const auto current = std::find(order.begin(), order.end(), focusWidget());
     const std::ptrdiff_t at = current == order.end() ? (forward ? -1 : 0) : current - order.begin();
@@ -224,7 +202,7 @@ int Menu2::selected_row() const
     return selected.isEmpty() ? -1 : list1_->row(selected.front());
 }
 
-void Menu2::select_click()
+void Menu2::command1_click()
 {
     if (is_closed()) {
         return;
@@ -238,13 +216,13 @@ void Menu2::select_click()
     drill_.start_drill();
 }
 
-void Menu2::list_key_press(int character)
+void Menu2::list1_key_press(int character)
 {
     list1_->setFocus();
     if (character == 27) {
         host_.end_program();
     } else if (character == 13) {
-        select_click();
+        command1_click();
     }
     if (!is_closed()) {
         sync_selection();
@@ -300,14 +278,14 @@ bool Menu2::eventFilter(QObject* watched, QEvent* event)
     }
     const int character = text.front().unicode();
     if (character == 13 || character == 27) {
-        list_key_press(character);
+        list1_key_press(character);
         return true;
     }
     // Other characters go to the list first (it may jump to a row), then the selection is synced.
     list1_->removeEventFilter(this);
     QCoreApplication::sendEvent(list1_, event);
     list1_->installEventFilter(this);
-    list_key_press(character);
+    list1_key_press(character);
     return true;
 }
 

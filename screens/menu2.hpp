@@ -30,8 +30,8 @@ private:
     void set_list();
     void sync_selection();
     void announce_current_row();
-    void select_click();
-    void list_key_press(int character);
+    void command1_click();
+    void list1_key_press(int character);
     int selected_row() const;
 
     MenuMemory& memory_;

@@ -74,30 +74,6 @@ void ScreenWindow::set_client_size(int width_twips, int height_twips, bool fixed
     }
 }
 
-QLabel* ScreenWindow::add_label(QWidget* parent, const char* name, const QRect& rect, const QFont& font,
-                                Qt::Alignment alignment, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(rect);
-    label->setFont(font);
-    label->setAlignment(alignment);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton* ScreenWindow::add_button(QWidget* parent, const char* name, const QString& caption, const QRect& rect,
-                                      const QFont& font)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(rect);
-    button->setFont(font);
-    // Enter presses the focused button, as the pupil expects on every screen.
-    button->setAutoDefault(true);
-    return button;
-}
-
 void ScreenWindow::set_spoken_summary(const QString& summary)
 {
     setAccessibleDescription(summary);

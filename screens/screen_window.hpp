@@ -53,11 +53,6 @@ protected:
     // Sets the client area from twips; fixed ones cannot be resized by the pupil.
     void set_client_size(int width_twips, int height_twips, bool fixed);
 
-    QLabel* add_label(QWidget* parent, const char* name, const QRect& rect, const QFont& font,
-                      Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, const QString& text = {});
-    QPushButton* add_button(QWidget* parent, const char* name, const QString& caption, const QRect& rect,
-                            const QFont& font);
-
     // What a screen reader says of the screen when it opens, after the window's name:
     // what a sighted pupil takes in at a glance. Set again whenever the content changes.
     void set_spoken_summary(const QString& summary);

@@ -19,6 +19,7 @@
 #include "engine/held_keys.hpp"
 #include "engine/judging.hpp"
 #include "engine/score.hpp"
+#include "engine/screen_forms.hpp"
 #include "engine/screen_views.hpp"
 #include "engine/speaker.hpp"
 #include "engine/text.hpp"
@@ -409,7 +410,7 @@ private:
         const DrillState& state = drill_.state();
         Json json;
         json.text("storeNotice", tell_store_unavailable ? store_unavailable_text : u"");
-        json.text("caption", u"メニュー : " + catalogue().product_info.title);
+        json.text("caption", menu_caption(catalogue().product_info.title));
         json.text("subtitle", catalogue().product_info.subtitle);
         json.text("listName", lesson_list_name(book_title_)).text("scoresOrder", menu_summary(u""));
         json.flag("check", state.check_each == -1).number("direction", state.direction == 0 ? 0 : 1);

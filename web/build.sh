@@ -42,19 +42,23 @@ em++ "${objects[@]}" -O2 -fno-exceptions -o "$out/soramina.js" \
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8 \
   2>&1 | { grep -v "^$" || true; }
 
-# The splash's texts as the engine makes them, for the page to show before the engine
-# has loaded: a small program of the same sources, run under Node.js.
-for f in "$src"/web/tools/splash_texts.cpp; do
+# The splash's texts as the engine makes them, and the engine's table of the forms, for
+# the page to show before the engine has loaded: small programs of the same sources, run
+# under Node.js.
+for f in "$src"/web/tools/splash_texts.cpp "$src"/web/tools/forms_json.cpp; do
   o="$obj/tools_$(basename "$f" .cpp).o"
-  if [ ! -e "$o" ] || [ "$f" -nt "$o" ] || [ -n "$(find "$src/content" "$src/web" -name '*.hpp' -newer "$o" -print -quit)" ]; then
+  if [ ! -e "$o" ] || [ "$f" -nt "$o" ] || [ -n "$(find "$src/engine" "$src/content" "$src/web" -name '*.hpp' -newer "$o" -print -quit)" ]; then
     em++ "${flags[@]}" -c "$f" -o "$o"
   fi
 done
 em++ "$obj/tools_splash_texts.o" "$obj"/content_*.o "$obj/engine_text.o" "$obj/engine_screen_views.o" "$obj/web_splash.o" "$obj/web_utf.o" -O2 \
   -o "$obj/splash_texts.js" -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
 node --no-experimental-fetch "$obj/splash_texts.js" > "$obj/splash.json"
+em++ "$obj/tools_forms_json.o" "$obj"/content_*.o "$obj"/engine_*.o "$obj/web_utf.o" -O2 \
+  -o "$obj/forms_json.js" -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+node --no-experimental-fetch "$obj/forms_json.js" > "$obj/forms.json"
 
-node "$src"/web/bake.mjs "$src"/web/index.html "$src"/web/page.css "$obj/splash.json" "$src"/app/icons/soramina.svg "$out"/index.html
+node "$src"/web/bake.mjs "$src"/web/index.html "$src"/web/page.css "$obj/splash.json" "$obj/forms.json" "$src"/app/icons/soramina.svg "$out"/index.html
 # One script: the engine's loader, then the page's own (its word books first).
 cat "$src"/web/books.js "$src"/web/page.js >> "$out"/soramina.js
 cp "$src"/web/manifest.webmanifest "$out"/

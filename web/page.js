@@ -5,7 +5,6 @@
 
 (function () {
   performance.mark('page-script');
-  const TWIPS_PER_PX = 12;
   const SPLASH = 0, MENU = 1, QUESTION = 2, ANSWER = 3, RESULTS = 4;
   const $ = (id) => document.getElementById(id);
   const screens = [0, 1, 2, 3, 4].map((k) => $('screen' + k));
@@ -16,15 +15,7 @@
   let speechPoll = 0;
 
   // ---- geometry -------------------------------------------------------------
-  // The build has placed the page's own controls (web/bake.mjs); those made here are
-  // placed the same way, in twips.
-  function px(tw) { return tw / TWIPS_PER_PX + 'px'; }
-  function place(el) {
-    const [l, t, w, h] = el.dataset.tw.split(' ').map(Number);
-    el.style.left = px(l);
-    el.style.top = px(t);
-    if (w !== undefined) { el.style.width = px(w); el.style.height = px(h); }
-  }
+  // The build has placed every control (web/bake.mjs) from the engine's table of the forms.
   function fit() { early.fit(current); }
   window.addEventListener('resize', fit);
 
@@ -56,6 +47,20 @@
   // Writes only what changed: an unchanged text or language costs no style or layout work.
   function setText(el, text) { if (el.textContent !== text) el.textContent = text; }
   function setLang(el, lang) { if (el.lang !== lang) el.lang = lang; }
+  // A window's caption as drawn, and its name as the engine says it ("・ 8.　Let's Talk2" is
+  // said "8 Let's Talk2"): the window is named by its caption.
+  function setCaption(h1, drawn, spoken) {
+    if (h1.children.length !== 2) {
+      h1.textContent = '';
+      const shown = document.createElement('span');
+      shown.setAttribute('aria-hidden', 'true');
+      const said = document.createElement('span');
+      said.className = 'sr-only';
+      h1.append(shown, said);
+    }
+    setText(h1.children[0], drawn);
+    setText(h1.children[1], spoken);
+  }
   const fields = new Map();
   function fill(win, data) {
     if (!fields.has(win)) fields.set(win, [...win.querySelectorAll('[data-field]')]);
@@ -225,8 +230,10 @@
     }
   }
 
-  // Tab order as on the desktop: both direction options are stops of their own.
-  const menuOrder = ['menu-select', 'menu-exit', 'menu-option1', 'menu-option2', 'menu-list', 'menu-check1', 'scores-export', 'scores-import', 'book-open', 'book-close'].map($);
+  // Tab order as on the desktop (the build writes the form's order into the page), then the
+  // teachers' bars.
+  const menuStops = screens[MENU].dataset.tabOrder.split(' ').map($);
+  const menuOrder = menuStops.concat([...screens[MENU].querySelectorAll('.teacher button')]);
   screens[MENU].addEventListener('keydown', (e) => {
     if (current !== screens[MENU]) return;
     const at = menuOrder.indexOf(document.activeElement);
@@ -240,7 +247,7 @@
       return;
     }
     if (document.activeElement === list) { listKey(e); return; }
-    if (at >= 6 || (e.target.closest && e.target.closest('.teacher'))) return;  // the teachers' bar keeps its keys
+    if (at >= menuStops.length || (e.target.closest && e.target.closest('.teacher'))) return;  // the teachers' bar keeps its keys
     // Space and arrows act on the focused control; any other key goes to the list.
     if (e.key === ' ' || (e.target.type === 'radio' && e.key.startsWith('Arrow'))) return;
     if (e.key === 'Shift' || e.key === 'Control' || e.key === 'Alt' || e.key === 'Meta') return;
@@ -249,7 +256,6 @@
   });
 
   // ---- question ---------------------------------------------------------------
-  const choiceBox = $('question-choices');
   const questionPrompt = screens[QUESTION].querySelector('[data-field="prompt"]');
   const hints = $('choice-hints');
   const choiceButtons = [];
@@ -257,23 +263,15 @@
     const hint = document.createElement('span');
     hint.id = 'choice-hint' + k;
     hints.appendChild(hint);
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'choice gothic bold';
-    b.id = 'choice' + k;
-    b.dataset.tw = '120 ' + (1200 + (k - 1) * 480) + ' 6015 495';
-    place(b);
-    b.style.setProperty('--pt', '14.25');
+    const b = $('choice' + k);
     b.setAttribute('aria-describedby', hint.id);
     b.addEventListener('click', () => engine._sm_choose(k));
-    choiceBox.appendChild(b);
     choiceButtons[k] = b;
   }
-  // The choices are positioned like the other controls of the window.
-  choiceBox.style.position = 'static';
-  for (const b of choiceButtons.slice(1)) screens[QUESTION].querySelector('.client').appendChild(b);
-  // Keyboard order: the ten choices from the top, then "中止".
-  screens[QUESTION].querySelector('.client').appendChild($('question-abort'));
+  // Keyboard order as the form gives it (the ten choices from the top, then "中止"): the
+  // controls stand in the window in that order.
+  const questionClient = screens[QUESTION].querySelector('.client');
+  for (const id of screens[QUESTION].dataset.tabOrder.split(' ')) questionClient.appendChild($(id));
   $('question-abort').addEventListener('click', () => engine._sm_abort());
   // Heard on the whole page, as the desktop's window hears every key: a click on the
   // question's text leaves the focus on the page, not on the screen.
@@ -337,7 +335,7 @@
       // The focus moves first, while the layout is still clean, so it forces no layout of
       // the new texts; the ten buttons are kept and only what changed is written.
       if (current === win) choiceButtons[5].focus({ preventScroll: true });
-      setText($('question-caption'), data.caption);
+      setCaption($('question-caption'), data.caption, data.spokenCaption);
       if (document.title !== data.caption) document.title = data.caption;
       fill(win, data);
       setLang(questionPrompt, data.englishChoices ? 'ja' : 'en');
@@ -357,7 +355,7 @@
       }
       say(data.line);
     } else if (kind === ANSWER) {
-      document.title = '解答';
+      document.title = $('answer-caption').textContent;
       fill(win, data);
       win.querySelector('[data-field="prompt"]').lang = data.englishAnswers ? 'ja' : 'en';
       for (const f of ['right', 'chosen']) win.querySelector('[data-field="' + f + '"]').lang = data.englishAnswers ? 'en' : 'ja';
@@ -367,7 +365,7 @@
       $('answer-next').focus();
       say(data.summary);
     } else if (kind === RESULTS) {
-      $('results-caption').textContent = data.caption;
+      setCaption($('results-caption'), data.caption, data.spokenCaption);
       document.title = data.caption;
       fill(win, data);
       win.querySelector('[data-field="verdict"]').style.color = data.colour === 'green' ? 'rgb(0,128,0)' : 'rgb(255,0,0)';

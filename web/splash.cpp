@@ -12,7 +12,6 @@ std::string splash_json(const ProductInfo& info)
     return "{\"title\":" + json_string(info.title) + ",\"subtitle\":" + json_string(info.subtitle) +
            ",\"version\":" + json_string(splash_version_text()) +
            ",\"company\":" + json_string(splash_data_version_text(info.data_version)) +
-           ",\"notice\":" + json_string(splash_notice_text) +
            ",\"summary\":" + json_string(splash_summary(info.subtitle)) + "}";
 }
 

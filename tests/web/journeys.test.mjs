@@ -730,6 +730,9 @@ test('what a screen reader hears: the splash, the menu rows, the choices, the an
     assert.equal(await hint(10), '10個中10番目、数字キー0');
     assert.equal(await page.getAttribute('#choice6', 'aria-label'), '空欄');
     assert.equal(await page.getAttribute('#choice1', 'aria-label'), null);
+    // A screen is named as the desktop names it to a screen reader: the lesson's title as said.
+    const named = (name) => page.getByRole('region', { name, exact: true }).getAttribute('id');
+    assert.equal(await named("8 Let's Talk2"), 'screen2');
 
     const word = lessons[8][q.number - 1];
     await page.click('#choice6');
@@ -745,6 +748,7 @@ test('what a screen reader hears: the splash, the menu rows, the choices, the an
     await page.click('#question-abort');
     await shown(page, 'screen4');
     await heard('得点：0点 不合格です！');
+    assert.equal(await named("成績 : 8 Let's Talk2"), 'screen4');
   }));
 
 // Lesson 4 (row 3) with the answer screen, answered right up to its third word, the article
