@@ -30,11 +30,11 @@ Form3::Form3(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host)
     connect(command1_, &QPushButton::clicked, this, [this] { command1_click(); });
 
     // Never a default button, and a mouse click leaves the focus on "次へ", so Enter always moves on.
-    speak_button_ = make_control<QPushButton>(this, ScreenKind::Form3, "CommandSpeak");
-    speak_button_->setAutoDefault(false);
-    speak_button_->setFocusPolicy(Qt::TabFocus);
+    command_speak_ = make_control<QPushButton>(this, ScreenKind::Form3, "CommandSpeak");
+    command_speak_->setAutoDefault(false);
+    command_speak_->setFocusPolicy(Qt::TabFocus);
     set_tab_order(this, ScreenKind::Form3);
-    connect(speak_button_, &QPushButton::clicked, this, [this] { command_speak_click(); });
+    connect(command_speak_, &QPushButton::clicked, this, [this] { command_speak_click(); });
     // Its own key speaks at once (a button's shortcut would wait for a click animation).
     auto* speak_key = new QShortcut(QKeySequence(Qt::Key_S), this);
     connect(speak_key, &QShortcut::activated, this, [this] { command_speak_click(); });
@@ -73,9 +73,9 @@ void Form3::update_speak_button()
     const std::u16string reason = host_.speaker() != nullptr ? host_.speaker()->unavailable_reason()
                                                              : u"音声エンジンがありません。";
     const QString hint = qstr(speak_hint(reason));
-    speak_button_->setEnabled(reason.empty());
-    speak_button_->setToolTip(hint);
-    speak_button_->setAccessibleDescription(hint);
+    command_speak_->setEnabled(reason.empty());
+    command_speak_->setToolTip(hint);
+    command_speak_->setAccessibleDescription(hint);
     if (host_.speaker() != nullptr && host_.speaker()->loading() && !is_closed()) {
         speaker_check_->start();
     }
@@ -83,7 +83,7 @@ void Form3::update_speak_button()
 
 void Form3::command_speak_click()
 {
-    if (is_closed() || host_.speaker() == nullptr || !speak_button_->isEnabled()) {
+    if (is_closed() || host_.speaker() == nullptr || !command_speak_->isEnabled()) {
         return;
     }
     // The English side of the question: the answer in je, the prompt in ej.

@@ -29,7 +29,7 @@ private:
     QLabel* label4_;
     QLabel* label5_;
     QPushButton* command1_;
-    QPushButton* speak_button_;
+    QPushButton* command_speak_;
     QTimer* speaker_check_;
 };
 

@@ -40,22 +40,31 @@ frmSeiseki::frmSeiseki(Drill& drill, ScreenServices& host) : ScreenWindow(drill,
     check1_ = make_control<QCheckBox>(this, ScreenKind::frmSeiseki, "Check1");
     set_tab_order(this, ScreenKind::frmSeiseki);
 
-    // Each button reads the check box at the moment of the click, before the engine closes this screen.
-    connect(command1_, &QPushButton::clicked, this, [this] {
-        if (!is_closed()) {
-            drill_.return_to_menu(ticked());
-        }
-    });
-    connect(command2_, &QPushButton::clicked, this, [this] {
-        if (!is_closed()) {
-            drill_.start_retry(ticked());
-        }
-    });
-    connect(command3_, &QPushButton::clicked, this, [this] {
-        if (!is_closed()) {
-            drill_.start_review(ticked());
-        }
-    });
+    connect(command1_, &QPushButton::clicked, this, [this] { command1_click(); });
+    connect(command2_, &QPushButton::clicked, this, [this] { command2_click(); });
+    connect(command3_, &QPushButton::clicked, this, [this] { command3_click(); });
+}
+
+// Each button reads the check box at the moment of the click, before the engine closes this screen.
+void frmSeiseki::command1_click()
+{
+    if (!is_closed()) {
+        drill_.return_to_menu(ticked());
+    }
+}
+
+void frmSeiseki::command2_click()
+{
+    if (!is_closed()) {
+        drill_.start_retry(ticked());
+    }
+}
+
+void frmSeiseki::command3_click()
+{
+    if (!is_closed()) {
+        drill_.start_review(ticked());
+    }
 }
 
 void frmSeiseki::form_load()

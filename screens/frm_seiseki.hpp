@@ -19,6 +19,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void command1_click();
+    void command2_click();
+    void command3_click();
     bool ticked() const { return check1_->isChecked(); }
     // Tells the pupil, on the screen and to a screen reader (summary: what the screen
     // says with the message), that the score was not saved.

@@ -53,11 +53,7 @@ Menu2::Menu2(Drill& drill, ScreenServices& host) : ScreenWindow(drill, host), me
     check1_ = make_control<QCheckBox>(this, ScreenKind::Menu2, "Check1");
 
     connect(command1_, &QPushButton::clicked, this, [this] { command1_click(); });
-    connect(command11_, &QPushButton::clicked, this, [this] {
-        if (!is_closed()) {
-            host_.end_program();
-        }
-    });
+    connect(command11_, &QPushButton::clicked, this, [this] { command11_click(); });
     // The state follows what the controls show, however they were changed: mouse, keyboard,
     // an assistive technology's Toggle action or code (toggle() and setChecked() emit no clicked).
     connect(check1_, &QCheckBox::toggled, this, [this](bool checked) { state_.check_each = checked ? -1 : 0; });
@@ -214,6 +210,13 @@ void Menu2::command1_click()
     state_.lesson_no = static_cast<std::int16_t>(row + 1);
     host_.close_screen(ScreenKind::Menu2);
     drill_.start_drill();
+}
+
+void Menu2::command11_click()
+{
+    if (!is_closed()) {
+        host_.end_program();
+    }
 }
 
 void Menu2::list1_key_press(int character)

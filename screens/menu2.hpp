@@ -31,6 +31,7 @@ private:
     void sync_selection();
     void announce_current_row();
     void command1_click();
+    void command11_click();
     void list1_key_press(int character);
     int selected_row() const;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/pronunciation.hpp"
+#include "content/utf8.hpp"
 #include "content/word_book.hpp"
 #include "engine/drill.hpp"
 #include "engine/held_keys.hpp"
@@ -77,7 +78,7 @@ int slot(ScreenKind kind)
 // Keys of the browser's storage: one entry per record, so a failed write touches no other.
 std::string storage_key(std::u16string_view application, std::u16string_view section, std::u16string_view key)
 {
-    return to_utf8(application) + "/" + to_utf8(section) + "/" + to_utf8(key);
+    return utf8::encode(application) + "/" + utf8::encode(section) + "/" + utf8::encode(key);
 }
 
 class BrowserStore final : public SettingsStore {
@@ -85,21 +86,21 @@ public:
     std::u16string get_setting(std::u16string_view application, std::u16string_view section,
                                std::u16string_view key) override
     {
-        return from_utf8(take_string(page_store_get(storage_key(application, section, key).c_str())));
+        return utf8::decode(take_string(page_store_get(storage_key(application, section, key).c_str())));
     }
 
     bool save_setting(std::u16string_view application, std::u16string_view section, std::u16string_view key,
                       std::u16string_view value) override
     {
-        return page_store_save(storage_key(application, section, key).c_str(), to_utf8(value).c_str()) != 0;
+        return page_store_save(storage_key(application, section, key).c_str(), utf8::encode(value).c_str()) != 0;
     }
 };
 
 class BrowserSpeaker final : public Speaker {
 public:
-    std::u16string unavailable_reason() override { return from_utf8(take_string(page_speech_reason())); }
+    std::u16string unavailable_reason() override { return utf8::decode(take_string(page_speech_reason())); }
     bool loading() override { return page_speech_loading() != 0; }
-    void speak(std::u16string_view text) override { page_speak(to_utf8(text).c_str()); }
+    void speak(std::u16string_view text) override { page_speak(utf8::encode(text).c_str()); }
     void stop() override { page_speech_stop(); }
 };
 
@@ -642,7 +643,7 @@ EMSCRIPTEN_KEEPALIVE void sm_results(int button, int ticked)
 // The score file for a teacher: the desktop's INI text.
 EMSCRIPTEN_KEEPALIVE const char* sm_export_scores()
 {
-    soramina::web::returned = soramina::web::to_utf8(host->export_scores());
+    soramina::web::returned = soramina::utf8::encode(host->export_scores());
     return soramina::web::returned.c_str();
 }
 // The file's bytes with their length: a NUL in it is a character like any other.
@@ -651,12 +652,12 @@ EMSCRIPTEN_KEEPALIVE const char* sm_import_scores(const char* file, int length)
 {
     // A file chosen on the menu may arrive once a lesson has begun: it waits for the menu.
     if (!host->is_open(soramina::ScreenKind::Menu2)) {
-        soramina::web::returned = soramina::web::to_utf8(soramina::web::import_during_lesson_text);
+        soramina::web::returned = soramina::utf8::encode(soramina::web::import_during_lesson_text);
         return soramina::web::returned.c_str();
     }
     const auto outcome =
-        host->import_scores(soramina::web::from_utf8(std::string_view(file, static_cast<std::size_t>(length))));
-    soramina::web::returned = soramina::web::to_utf8(soramina::web::import_message(outcome));
+        host->import_scores(soramina::utf8::decode(std::string_view(file, static_cast<std::size_t>(length))));
+    soramina::web::returned = soramina::utf8::encode(soramina::web::import_message(outcome));
     return soramina::web::returned.c_str();
 }
 
@@ -664,7 +665,7 @@ EMSCRIPTEN_KEEPALIVE const char* sm_import_scores(const char* file, int length)
 EMSCRIPTEN_KEEPALIVE int sm_book_open(const char* bytes, int length, const char* name)
 {
     return the_host().open_book(std::string_view(bytes, static_cast<std::size_t>(std::max(length, 0))),
-                                soramina::web::from_utf8(name));
+                                soramina::utf8::decode(name));
 }
 EMSCRIPTEN_KEEPALIVE int sm_book_close()
 {
@@ -673,7 +674,7 @@ EMSCRIPTEN_KEEPALIVE int sm_book_close()
 // The reader's report on the last book given, one line per problem.
 EMSCRIPTEN_KEEPALIVE const char* sm_book_report()
 {
-    soramina::web::returned = soramina::web::to_utf8(the_host().book_report());
+    soramina::web::returned = soramina::utf8::encode(the_host().book_report());
     return soramina::web::returned.c_str();
 }
 

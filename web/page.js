@@ -268,10 +268,13 @@
     b.addEventListener('click', () => engine._sm_choose(k));
     choiceButtons[k] = b;
   }
-  // Keyboard order as the form gives it (the ten choices from the top, then "中止"): the
-  // controls stand in the window in that order.
-  const questionClient = screens[QUESTION].querySelector('.client');
-  for (const id of screens[QUESTION].dataset.tabOrder.split(' ')) questionClient.appendChild($(id));
+  // Keyboard order as the form gives it (the build writes it into the page): the question's
+  // and the answer's controls stand in their window in that order. (The menu moves its focus
+  // itself; the results' order is the page's own, its check box sitting in its label.)
+  for (const win of [screens[QUESTION], screens[ANSWER]]) {
+    const client = win.querySelector('.client');
+    for (const id of win.dataset.tabOrder.split(' ')) client.appendChild($(id));
+  }
   $('question-abort').addEventListener('click', () => engine._sm_abort());
   // Heard on the whole page, as the desktop's window hears every key: a click on the
   // question's text leaves the focus on the page, not on the screen.
