@@ -177,7 +177,8 @@ private:
             std::fprintf(stderr, "screen %s not open\n", name);
             return;
         }
-        const QRect frame = window->frameGeometry().adjusted(-12, -12, 12, 12);
+        // A page sits inside the drill window: the picture is of the window that holds it.
+        const QRect frame = window->window()->frameGeometry().adjusted(-12, -12, 12, 12);
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
                                                                           frame.height());
         shot.save(QDir(out_dir_).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
