@@ -142,8 +142,13 @@
   // the desktop: the focused control, and with it the screen, still hears every key. The
   // press is stopped as it begins: a disabled button is sent no mousedown to stop.
   const takesFocus = 'button:enabled, input:enabled, select:enabled, textarea:enabled, label, a[href], summary, [tabindex], [contenteditable]';
+  // The results log is a stop for the keyboard, which scrolls it, but a press on its lines
+  // leaves the focus on the buttons, as the desktop's log hands it on. A press on its scroll
+  // bar is left to the browser, which scrolls with it.
+  const resultsLog = $('results-log');
+  const onLogLines = (e) => resultsLog.contains(e.target) && !(e.target === resultsLog && e.offsetX >= resultsLog.clientWidth);
   document.addEventListener('pointerdown', (e) => {
-    if (!(e.target.closest && e.target.closest(takesFocus))) e.preventDefault();
+    if (!(e.target.closest && e.target.closest(takesFocus)) || onLogLines(e)) e.preventDefault();
   }, true);
 
   // ---- splash -----------------------------------------------------------------

@@ -677,6 +677,9 @@ test('the keys of every screen still act after a click on its text or around the
           await shown(page, 'screen4');
           assert.equal(await focused(), 'results-menu');
         }],
+      // A click in the log (to scroll it) leaves the keys with the buttons, as on the desktop.
+      ['results', '#results-log', 'Tab', async () => assert.equal(await focused(), 'results-review')],
+      ['results', '#screen4 [data-field="heading"]', 'Shift+Tab', async () => assert.equal(await focused(), 'results-retry')],
       ['results', '#screen4 [data-field="heading"]', 'Shift+Tab', async () => assert.equal(await focused(), 'results-menu')],
       ['results', '#screen4 [data-field="verdict"]', 'Enter', () => shown(page, 'screen1')],
       ['menu', '#screen1 [data-field="subtitle"]', 'Escape', () => shown(page, 'ended')],
