@@ -29,6 +29,15 @@ DrillWindow::DrillWindow(const QIcon& icon)
     set_background_colour(this, palette().color(QPalette::Window).rgb());
 }
 
+void DrillWindow::take_page_caption()
+{
+    // Qt takes "[*]" in a caption for its mark of unsaved changes and shows nothing there;
+    // a lesson's name from a teacher's book may hold it as text, doubled it shows as written.
+    QString caption = page_->windowTitle();
+    caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(caption);
+}
+
 ScreenWindow* DrillWindow::put_page(ScreenWindow* page)
 {
     ScreenWindow* previous = page_;
@@ -37,7 +46,7 @@ ScreenWindow* DrillWindow::put_page(ScreenWindow* page)
     page->setParent(this);
     page->move(0, 0);
     page_ = page;
-    setWindowTitle(page->windowTitle());
+    take_page_caption();
     place(page);
     page->show();
     // Every page chooses its control while it loads; the page itself never takes the focus.

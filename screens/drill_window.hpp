@@ -40,6 +40,8 @@ public:
     // no activation from the window manager, so its new page is activated from the event
     // loop, as an activation would be.
     void bring_up(bool was_shown, bool was_active);
+    // Takes the current page's caption as the window's own.
+    void take_page_caption();
 
     // Once the window has been painted: placed with a frame the window manager then did
     // not give (the first time of a border, or before it had said), it is placed again

@@ -115,7 +115,7 @@ void PageAnnouncer::entering_later(DrillWindow* window, ScreenWindow* page)
 
 void PageAnnouncer::spoken_text_changed(DrillWindow* window)
 {
-    window->setWindowTitle(window->page()->windowTitle());
+    window->take_page_caption();
     if (QAccessible::isActive()) {
         QAccessibleEvent name(window, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&name);

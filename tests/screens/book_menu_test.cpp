@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 #include "content/word_book.hpp"
 #include "engine/score.hpp"
@@ -111,6 +112,32 @@ TEST_F(PlainMenuTest, HasNoChoiceOfBook)
     EXPECT_EQ(window(ScreenKind::Menu2)->findChild<QComboBox*>(), nullptr);
     EXPECT_TRUE(label(ScreenKind::Menu2, "Label1")->isVisible());
     EXPECT_EQ(window(ScreenKind::Menu2)->spoken_description(), QStringLiteral("得点は新しい順"));
+}
+
+// A teacher's "[*]" in a lesson's name is text: Qt would take it for its mark of unsaved
+// changes in a window's caption and drop it.
+class BookCaptionTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        std::vector<WordBook> books;
+        books.push_back(read_word_book("課,英語,日本語\nUnit [*] 1,dog,犬\nUnit [*] 1,cat,猫\n", u"book"));
+        drill->offer_books(std::move(books));
+        start_program();
+        ASSERT_TRUE(drill->choose_volume(1));
+    }
+
+    // The caption the window system is given for the drill window holding that screen.
+    QString shown_caption(ScreenKind kind) const { return window(kind)->window()->windowHandle()->title(); }
+};
+
+TEST_F(BookCaptionTest, ALessonNamedWithTheQtMarkShowsItInTheCaption)
+{
+    start_lesson(1);
+    EXPECT_EQ(shown_caption(ScreenKind::Form1), QStringLiteral("・ 1.　Unit [*] 1"));
+    click(button(ScreenKind::Form1, "Command11"));
+    settle();
+    EXPECT_EQ(shown_caption(ScreenKind::frmSeiseki), QStringLiteral("成績 : ・ 1.　Unit [*] 1"));
 }
 
 }  // namespace
