@@ -722,6 +722,10 @@ test('what a screen reader hears: the splash, the menu rows, the choices, the an
     assert.equal(await rowSaid(9), '10 Rhythm Corner2 得点 なし');
     assert.equal(await page.getAttribute('#menu-list', 'aria-label'), 'レッスン一覧');
     assert.equal(await page.textContent('#screen1 .sr-only[data-field="scoresOrder"]'), '得点は新しい順');
+    // As on the desktop: the menu's description tells how the scores run, and the header is
+    // said as drawn, without its layout spaces.
+    assert.equal(await page.$eval('#screen1', (w) => document.getElementById(w.getAttribute('aria-describedby')).textContent), '得点は新しい順');
+    assert.equal(await page.textContent('#screen1 [data-control="Label4"] .sr-only'), '新←得点記録→古');
 
     // Lesson 8 has five words: choices 6 to 10 are empty, and said as blank.
     await page.click('#menu-check1');
