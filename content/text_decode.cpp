@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "content/cp932_table.hpp"
+#include "content/utf8.hpp"
 
 namespace soramina {
 namespace {
@@ -32,55 +33,22 @@ void append_code_point(std::u16string& out, char32_t c)
     }
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+// Strict UTF-8: a byte that starts no valid sequence, or a text cut inside one, is no
+// UTF-8 text at all.
 bool decode_utf8(std::string_view bytes, std::u16string& out)
 {
     out.clear();
     out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            if (is_refused(b0)) {
-                return false;
-            }
-            out.push_back(static_cast<char16_t>(b0));
-            ++i;
-            continue;
-        }
-        int extra = 0;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    while (at < end) {
         char32_t c = 0;
-        char32_t least = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            extra = 1;
-            c = b0 & 0x1F;
-            least = 0x80;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            extra = 2;
-            c = b0 & 0x0F;
-            least = 0x800;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            extra = 3;
-            c = b0 & 0x07;
-            least = 0x10000;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i <= static_cast<std::size_t>(extra)) {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || is_refused(c)) {
+        const int taken = utf8::read_code_point(at, end, c);
+        if (taken < 0 || is_refused(c)) {
             return false;
         }
         append_code_point(out, c);
-        i += static_cast<std::size_t>(extra) + 1;
+        at += taken;
     }
     return true;
 }

@@ -9,9 +9,6 @@ namespace {
 constexpr char16_t replacement = 0xFFFD;
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// What reading one character gave: the bytes it took, or why it took none.
-enum : int { invalid = -1, cut = -2 };
-
 bool is_continuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
@@ -28,19 +25,27 @@ void append(std::u16string& out, char32_t c)
     }
 }
 
-// One character from at (before end) onto out: the number of bytes it takes, or
-// invalid (the first byte starts no valid sequence), or cut (the text ends inside
-// one whose bytes so far are right). Overlong forms, surrogates and code points
-// beyond U+10FFFF are invalid; noncharacters are read like any other.
+// One character from at (before end) onto out, as read_code_point reads it.
 int read_one(const unsigned char* at, const unsigned char* end, std::u16string& out)
+{
+    char32_t c = 0;
+    const int taken = read_code_point(at, end, c);
+    if (taken > 0) {
+        append(out, c);
+    }
+    return taken;
+}
+
+}  // namespace
+
+int read_code_point(const unsigned char* at, const unsigned char* end, char32_t& c)
 {
     const unsigned char b0 = *at;
     if (b0 < 0x80) {
-        out.push_back(b0);
+        c = b0;
         return 1;
     }
     int length = 0;
-    char32_t c = 0;
     char32_t least = 0;
     if (b0 <= 0xC1) {
         return invalid;  // a continuation byte, or the start of an overlong form
@@ -78,11 +83,8 @@ int read_one(const unsigned char* at, const unsigned char* end, std::u16string& 
     if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
         return invalid;
     }
-    append(out, c);
     return length;
 }
-
-}  // namespace
 
 std::u16string decode(std::string_view bytes)
 {

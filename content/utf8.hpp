@@ -9,6 +9,13 @@ namespace soramina::utf8 {
 // means the same to this program as to QSettings: every byte that starts no valid
 // sequence becomes one U+FFFD, and only the byte that starts it is taken.
 
+// One character from at (before end): the number of bytes it takes, with its code point
+// in c; or invalid (the first byte starts no valid sequence), or cut (the text ends inside
+// one whose bytes so far are right). Overlong forms, surrogates and code points beyond
+// U+10FFFF are invalid; noncharacters are read like any other.
+enum : int { invalid = -1, cut = -2 };
+int read_code_point(const unsigned char* at, const unsigned char* end, char32_t& c);
+
 // A whole text, as QString::fromUtf8 reads it: a byte-order mark at the very start
 // is dropped, and a character cut at the end becomes one U+FFFD for each of its bytes.
 std::u16string decode(std::string_view bytes);
