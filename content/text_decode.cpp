@@ -19,17 +19,10 @@ bool is_refused(char32_t c)
 }
 
 // A zero-width no-break space (a stray byte-order mark) is dropped: it shows nothing.
-void append_code_point(std::u16string& out, char32_t c)
+void append_shown(std::u16string& out, char32_t c)
 {
-    if (c == 0xFEFF) {
-        return;
-    }
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    if (c != 0xFEFF) {
+        utf8::append_code_point(out, c);
     }
 }
 
@@ -47,7 +40,7 @@ bool decode_utf8(std::string_view bytes, std::u16string& out)
         if (taken < 0 || is_refused(c)) {
             return false;
         }
-        append_code_point(out, c);
+        append_shown(out, c);
         at += taken;
     }
     return true;

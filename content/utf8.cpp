@@ -14,7 +14,20 @@ bool is_continuation(unsigned char b)
     return (b & 0xC0) == 0x80;
 }
 
-void append(std::u16string& out, char32_t c)
+// One character from at (before end) onto out, as read_code_point reads it.
+int read_one(const unsigned char* at, const unsigned char* end, std::u16string& out)
+{
+    char32_t c = 0;
+    const int taken = read_code_point(at, end, c);
+    if (taken > 0) {
+        append_code_point(out, c);
+    }
+    return taken;
+}
+
+}  // namespace
+
+void append_code_point(std::u16string& out, char32_t c)
 {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
@@ -24,19 +37,6 @@ void append(std::u16string& out, char32_t c)
         out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
     }
 }
-
-// One character from at (before end) onto out, as read_code_point reads it.
-int read_one(const unsigned char* at, const unsigned char* end, std::u16string& out)
-{
-    char32_t c = 0;
-    const int taken = read_code_point(at, end, c);
-    if (taken > 0) {
-        append(out, c);
-    }
-    return taken;
-}
-
-}  // namespace
 
 int read_code_point(const unsigned char* at, const unsigned char* end, char32_t& c)
 {

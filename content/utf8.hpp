@@ -16,6 +16,9 @@ namespace soramina::utf8 {
 enum : int { invalid = -1, cut = -2 };
 int read_code_point(const unsigned char* at, const unsigned char* end, char32_t& c);
 
+// A code point onto UTF-16 text: a surrogate pair beyond U+FFFF.
+void append_code_point(std::u16string& out, char32_t c);
+
 // A whole text, as QString::fromUtf8 reads it: a byte-order mark at the very start
 // is dropped, and a character cut at the end becomes one U+FFFD for each of its bytes.
 std::u16string decode(std::string_view bytes);
