@@ -812,6 +812,11 @@ test('splash timer and pronunciation: an English voice says the respelt word; wi
     const said = await page.evaluate(() => window.__said.filter((s) => s[0] !== '(cancel)'));
     assert.deepEqual(said, [['uh', 'en-US'], ['uh', 'en-US']]);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-next', 'Enter still moves on');
+    // The keyboard order is the desktop's: 次へ, then 発音を聞く.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-speak');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer-next');
     await page.click('#answer-next');
     assert.equal((await question(page)).number, 4);
     assert.equal(await page.evaluate(() => window.__said.at(-1)[0]), '(cancel)', 'moving on cuts the word off');
