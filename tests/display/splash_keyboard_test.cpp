@@ -32,82 +32,13 @@
 
 #include "app/program.hpp"
 #include "screens/screen_window.hpp"
+#include "x_observer.hpp"
 
 namespace soramina::display {
 namespace {
 
 // A bound for a display that never answers, not a time that is checked.
 constexpr int answer_timeout_ms = 30000;
-
-// The test's own connection: what the X server holds, as any other client sees it; and
-// the compositor's selection, so that the program takes one to be running.
-class Observer {
-public:
-    Observer() : connection_(xcb_connect(nullptr, nullptr)) {}
-    ~Observer() { xcb_disconnect(connection_); }
-    Observer(const Observer&) = delete;
-    Observer& operator=(const Observer&) = delete;
-
-    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
-
-    // A window manager and a compositor, as far as the program can tell.
-    void announce_window_manager_and_compositor()
-    {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        const xcb_window_t owner = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, owner, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        for (const xcb_window_t window : {root, owner}) {
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_SUPPORTING_WM_CHECK"),
-                                XCB_ATOM_WINDOW, 32, 1, &owner);
-        }
-        const xcb_atom_t supported[] = {atom("_NET_SUPPORTED"), atom("_NET_SUPPORTING_WM_CHECK"),
-                                        atom("_NET_ACTIVE_WINDOW"), atom("_NET_WM_STATE")};
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
-                            static_cast<std::uint32_t>(std::size(supported)), supported);
-        xcb_set_selection_owner(connection_, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
-        round_trip();
-    }
-
-    // As a window manager gives a window the keyboard.
-    void give_focus(xcb_window_t window)
-    {
-        xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        round_trip();
-    }
-
-    xcb_window_t focus()
-    {
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
-                                                                       nullptr);
-        const xcb_window_t window = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
-        std::free(reply);
-        return window;
-    }
-
-    bool viewable(xcb_window_t window)
-    {
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
-        const bool shown = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return shown;
-    }
-
-private:
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return found;
-    }
-
-    void round_trip() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
-
-    xcb_connection_t* connection_;
-};
 
 template <typename Done>
 bool wait_for(Done done)
@@ -127,15 +58,15 @@ xcb_window_t id_of(QWidget* window)
 }
 
 // Made before the application, which learns what the window manager supports as it starts.
-Observer& window_manager()
+XObserver& window_manager()
 {
-    static Observer observer;
+    static XObserver observer;
     return observer;
 }
 
 TEST(SplashKeyboard, TheDrillWindowHasTheKeyboardBeforeTheClosedSplashGoes)
 {
-    Observer& x = window_manager();
+    XObserver& x = window_manager();
     ASSERT_TRUE(x.connected());
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());

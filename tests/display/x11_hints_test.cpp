@@ -21,94 +21,13 @@
 
 #include "screens/x11/window_hints.hpp"
 #include "x_map_watcher.hpp"
+#include "x_observer.hpp"
 
 namespace soramina::display {
 namespace {
 
 // A bound for a display that never answers, not a time that is checked.
 constexpr int answer_timeout_ms = 10000;
-
-// The test's own connection: what the X server holds, as any other client sees it.
-class Observer {
-public:
-    Observer() : connection_(xcb_connect(nullptr, nullptr)) {}
-    ~Observer() { xcb_disconnect(connection_); }
-    Observer(const Observer&) = delete;
-    Observer& operator=(const Observer&) = delete;
-
-    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
-
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return found;
-    }
-
-    std::vector<xcb_atom_t> atoms(xcb_window_t window, const char* property)
-    {
-        std::vector<xcb_atom_t> found;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, atom(property), XCB_ATOM_ATOM, 0, 1024), nullptr);
-        if (reply != nullptr && reply->format == 32) {
-            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-            found.assign(values, values + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return found;
-    }
-
-    void set_atoms(xcb_window_t window, const char* property, const std::vector<xcb_atom_t>& values)
-    {
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_ATOM, 32,
-                            static_cast<std::uint32_t>(values.size()), values.data());
-        xcb_aux_sync();
-    }
-
-    xcb_window_t focus()
-    {
-        xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_),
-                                                                       nullptr);
-        const xcb_window_t window = reply != nullptr ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
-        std::free(reply);
-        return window;
-    }
-
-    // Has the window manager give the window the keyboard, as a pager or task bar asks.
-    void activate(xcb_window_t window)
-    {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2;  // from a pager: no guard against focus stealing applies
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        xcb_send_event(connection_, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
-        xcb_aux_sync();
-    }
-
-    bool viewable(xcb_window_t window)
-    {
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
-        const bool shown = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return shown;
-    }
-
-private:
-    void xcb_aux_sync()
-    {
-        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-    }
-
-    xcb_connection_t* connection_;
-};
 
 // Waits, letting the program's events run, until done() or the bound.
 template <typename Done>
@@ -133,7 +52,7 @@ xcb_window_t id_of(QWidget& window)
 // stays so, and is also kept out of the task bar and the pager.
 TEST(KeepOutOfTaskBar, BeforeMappingAddsToTheStatesAlreadySet)
 {
-    Observer x;
+    XObserver x;
     ASSERT_TRUE(x.connected());
     const std::vector<std::vector<const char*>> before = {
         {},
@@ -166,7 +85,7 @@ TEST(KeepOutOfTaskBar, BeforeMappingAddsToTheStatesAlreadySet)
 // its windows itself, whatever the window manager would allow.
 TEST(PassKeyboardFocus, MovesTheKeyboardToTheWindow)
 {
-    Observer x;
+    XObserver x;
     ASSERT_TRUE(x.connected());
     QWidget first, second;
     for (QWidget* window : {&first, &second}) {
