@@ -89,6 +89,9 @@
 #include "engine/score.hpp"
 #include "platform/qsettings_store.hpp"
 #include "score_sequence.hpp"
+#include "tests/support/stop_after_creating.hpp"
+
+namespace stop = soramina::testing::stop_after_creating;
 
 namespace {
 
@@ -129,50 +132,24 @@ extern "C" int statx(int dirfd, const char* path, int flags, unsigned int mask, 
 extern "C" int stopping_open(const char* path, int flags, ...) __asm__("open");
 extern "C" int stopping_open64(const char* path, int flags, ...) __asm__("open64");
 
-namespace {
-
-using Open = int (*)(const char*, int, ...);
-
-int open_then_maybe_stop(Open real, const char* path, int flags, mode_t mode)
-{
-    const int fd = real(path, flags, mode);
-    const std::string_view name(path);
-    if (fd >= 0 && (flags & O_CREAT) != 0 && !stop_suffix.empty() && name.size() >= stop_suffix.size() &&
-        name.substr(name.size() - stop_suffix.size()) == stop_suffix) {
-        constexpr char line[] = "stopped\n";
-        (void)!::write(STDOUT_FILENO, line, sizeof line - 1);
-        for (;;) {
-            ::pause();
-        }
-    }
-    return fd;
-}
-
-mode_t mode_argument(int flags, va_list arguments)
-{
-    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
-}
-
-}  // namespace
-
 extern "C" int stopping_open(const char* path, int flags, ...)
 {
-    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    static const stop::Open real = stop::real("open");
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = mode_argument(flags, arguments);
+    const int fd = stop::open(real, path, flags, arguments, stop_suffix, STDOUT_FILENO);
     va_end(arguments);
-    return open_then_maybe_stop(real, path, flags, mode);
+    return fd;
 }
 
 extern "C" int stopping_open64(const char* path, int flags, ...)
 {
-    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+    static const stop::Open real = stop::real("open64");
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = mode_argument(flags, arguments);
+    const int fd = stop::open(real, path, flags, arguments, stop_suffix, STDOUT_FILENO);
     va_end(arguments);
-    return open_then_maybe_stop(real, path, flags, mode);
+    return fd;
 }
 
 namespace {
