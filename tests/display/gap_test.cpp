@@ -22,6 +22,7 @@
 #include "app/program.hpp"
 #include "screens/screen_window.hpp"
 #include "x_map_watcher.hpp"
+#include "xcb_platform.hpp"
 
 namespace soramina::display {
 namespace {
@@ -325,9 +326,7 @@ int main(int argc, char* argv[])
 {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "gap test: needs the xcb platform on an X display, got %s\n",
-                     qPrintable(QGuiApplication::platformName()));
+    if (!soramina::display::on_xcb_platform("gap test")) {
         return 1;
     }
     soramina::prepare_application(app);

@@ -33,6 +33,7 @@
 #include "app/program.hpp"
 #include "screens/screen_window.hpp"
 #include "x_observer.hpp"
+#include "xcb_platform.hpp"
 
 namespace soramina::display {
 namespace {
@@ -124,9 +125,7 @@ int main(int argc, char* argv[])
     }
     soramina::display::window_manager().announce_window_manager_and_compositor();
     QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "splash keyboard test: needs the xcb platform on an X display, got %s\n",
-                     qPrintable(QGuiApplication::platformName()));
+    if (!soramina::display::on_xcb_platform("splash keyboard test")) {
         return 1;
     }
     soramina::prepare_application(app);

@@ -22,6 +22,7 @@
 #include "screens/x11/window_hints.hpp"
 #include "x_map_watcher.hpp"
 #include "x_observer.hpp"
+#include "xcb_platform.hpp"
 
 namespace soramina::display {
 namespace {
@@ -115,9 +116,7 @@ int main(int argc, char* argv[])
 {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "x11 hints test: needs the xcb platform on an X display, got %s\n",
-                     qPrintable(QGuiApplication::platformName()));
+    if (!soramina::display::on_xcb_platform("x11 hints test")) {
         return 1;
     }
     // The window manager up first: its own start must not move the keyboard mid-test.
