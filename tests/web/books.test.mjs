@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
-import { serve, launch } from './harness.mjs';
+import { serve, journey as runJourney, shown, text } from './harness.mjs';
 
 const root = path.resolve(process.env.SORAMINA_WEB_ROOT || '../../build/web');
 const shots = path.resolve(process.env.SORAMINA_FAILURE_SHOTS || path.join(root, '..', 'web-test-failures'));
@@ -74,30 +74,11 @@ before(async () => { server = await serve(root, { extraRoutes: {
 } }); });
 after(async () => { await server.close(); });
 
-async function journey(name, body) {
-  const browser = await launch();
-  const page = browser.context.pages()[0] || (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  // Anything that runs a cell calls f().
-  await page.addInitScript(() => { window.f = () => { window.__ran = true; }; });
-  try {
-    await body(page, browser.context);
-    assert.deepEqual(errors, [], 'errors in the page');
-    assert.equal(await page.evaluate(() => window.__ran), undefined, 'no cell was run');
-  } catch (e) {
-    fs.mkdirSync(shots, { recursive: true });
-    const file = path.join(shots, 'book-' + name.replace(/[^a-z0-9]+/gi, '-') + '.png');
-    await page.screenshot({ path: file }).catch(() => {});
-    console.error('screenshot of the failure: ' + file);
-    throw e;
-  } finally {
-    await browser.close();
-  }
-}
-
-const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 15000 });
-const text = (page, selector) => page.locator(selector).innerText();
+// Anything that runs a cell calls f(): no journey may run one.
+const journey = (name, body) => runJourney(shots, 'book-' + name, body, {
+  prepare: (page) => page.addInitScript(() => { window.f = () => { window.__ran = true; }; }),
+  check: async (page) => assert.equal(await page.evaluate(() => window.__ran), undefined, 'no cell was run'),
+});
 const subtitle = (page) => page.textContent('#screen1 [data-field="subtitle"]');
 const rowTexts = (page) => page.$$eval('#menu-list li', (lis) => lis.map((li) => li.textContent));
 const stored = (page, key) => page.evaluate((k) => localStorage.getItem('soramina/' + k), key);

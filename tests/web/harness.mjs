@@ -1,5 +1,6 @@
 // Shared by the browser journeys and the web benchmark: a static server for the built
 // folder and Debian's Chromium driven through playwright-core.
+import assert from 'node:assert/strict';
 import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -75,3 +76,32 @@ export async function launch({ preferences, ...options } = {}) {
   };
   return { context, close };
 }
+
+// Runs body(page, context, options) in a fresh browser (launched with browserOptions) and
+// fails on any error in the page. prepare(page) runs first, check(page) after the body; a
+// failure leaves what the page showed in shots, as NAME.png.
+export async function journey(shots, name, body, { options = {}, browserOptions = {}, prepare, check } = {}) {
+  const browser = await launch(browserOptions);
+  const page = browser.context.pages()[0] || (await browser.context.newPage());
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (prepare) await prepare(page);
+  try {
+    await body(page, browser.context, options);
+    assert.deepEqual(errors, [], 'errors in the page');
+    if (check) await check(page);
+  } catch (e) {
+    fs.mkdirSync(shots, { recursive: true });
+    const file = path.join(shots, name.replace(/[^a-z0-9]+/gi, '-') + '.png');
+    await page.screenshot({ path: file }).catch(() => {});
+    console.error('screenshot of the failure: ' + file);
+    throw e;
+  } finally {
+    await browser.close();
+  }
+}
+
+// Waits for the screen (or any element) of that id to show.
+export const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 15000 });
+// An element's text as drawn.
+export const text = (page, selector) => page.locator(selector).innerText();

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import AxeBuilder from '@axe-core/playwright';
-import { serve, launch } from './harness.mjs';
+import { serve, journey as runJourney, shown, text } from './harness.mjs';
 
 const root = path.resolve(process.env.SORAMINA_WEB_ROOT || '../../build/web');
 const source = path.resolve(process.env.SORAMINA_SOURCE_DIR || '../..');
@@ -27,29 +27,7 @@ let server;
 before(async () => { server = await serve(root); });
 after(async () => { await server.close(); });
 
-// Runs body with a fresh browser (launched with browserOptions); a failure saves what
-// the page showed.
-async function journey(name, body, options = {}, browserOptions = {}) {
-  const browser = await launch(browserOptions);
-  const page = browser.context.pages()[0] || (await browser.context.newPage());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  try {
-    await body(page, browser.context, options);
-    assert.deepEqual(errors, [], 'errors in the page');
-  } catch (e) {
-    fs.mkdirSync(shots, { recursive: true });
-    const file = path.join(shots, name.replace(/[^a-z0-9]+/gi, '-') + '.png');
-    await page.screenshot({ path: file }).catch(() => {});
-    console.error('screenshot of the failure: ' + file);
-    throw e;
-  } finally {
-    await browser.close();
-  }
-}
-
-const shown = (page, id) => page.waitForSelector(`#${id}:not([hidden])`, { timeout: 15000 });
-const text = (page, selector) => page.locator(selector).innerText();
+const journey = (name, body, options = {}, browserOptions = {}) => runJourney(shots, name, body, { options, browserOptions });
 const QUESTION = '#screen2', ANSWER = '#screen3', RESULTS = '#screen4';
 
 async function startAtMenu(page, how = 'click') {
