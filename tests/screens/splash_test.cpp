@@ -35,7 +35,20 @@ protected:
         settle();
     }
 
+    // Starts the program and clicks the splash away. The menu is open on return, and the
+    // closed splash still on the display (it goes only from the event loop).
+    void click_the_splash_away()
+    {
+        QTimer::singleShot(0, [this] {
+            splash = window(ScreenKind::frmSplash);
+            click(splash);
+            since_click.start();
+        });
+        drill->start_up();
+    }
+
     QPointer<ScreenWindow> splash;
+    QElapsedTimer since_click;
     std::vector<ScreenKind> screens_while_splash;
     bool closed_by_act = false;
 };
@@ -123,14 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SplashKey,
 // the splash, and a screen reader heard the menu announced twice once the splash went.
 TEST_F(SplashTest, ClosedButStillShownItHoldsNoOtherWindow)
 {
-    QElapsedTimer since_click;
-    QTimer::singleShot(0, [this, &since_click] {
-        splash = window(ScreenKind::frmSplash);
-        click(splash);
-        since_click.start();
-    });
-    drill->start_up();
-    // The menu is open; the closed splash goes only from the event loop.
+    click_the_splash_away();
     ASSERT_FALSE(splash.isNull());
     ASSERT_TRUE(splash->isVisible());
     auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
@@ -152,11 +158,7 @@ TEST_F(SplashTest, ClosedButStillShownItHoldsNoOtherWindow)
 // is still on the display, that is the drill window which replaced it, not the splash.
 TEST_F(SplashTest, SecondStartWhileTheClosedSplashIsStillShownBringsTheDrillWindow)
 {
-    QTimer::singleShot(0, [this] {
-        splash = window(ScreenKind::frmSplash);
-        click(splash);
-    });
-    drill->start_up();
+    click_the_splash_away();
     ASSERT_FALSE(splash.isNull());
     ASSERT_TRUE(splash->isVisible());
     auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
@@ -173,11 +175,7 @@ TEST_F(SplashTest, SecondStartWhileTheClosedSplashIsStillShownBringsTheDrillWind
 // keyboard itself, or no key would reach the menu.
 TEST_F(SplashTest, ClosedSplashThatGoesWithNoWindowActiveLeavesTheKeyboardOnTheDrillWindow)
 {
-    QTimer::singleShot(0, [this] {
-        splash = window(ScreenKind::frmSplash);
-        click(splash);
-    });
-    drill->start_up();
+    click_the_splash_away();
     ASSERT_FALSE(splash.isNull());
     ASSERT_TRUE(splash->isVisible());
     auto* list = control<QListWidget>(ScreenKind::Menu2, "List1");
