@@ -20,9 +20,9 @@
 #include <QWindow>
 
 #include "app/program.hpp"
+#include "display_test.hpp"
 #include "screens/screen_window.hpp"
 #include "x_map_watcher.hpp"
-#include "xcb_platform.hpp"
 
 namespace soramina::display {
 namespace {

@@ -31,9 +31,9 @@
 #include <QWindow>
 
 #include "app/program.hpp"
+#include "display_test.hpp"
 #include "screens/screen_window.hpp"
 #include "x_observer.hpp"
-#include "xcb_platform.hpp"
 
 namespace soramina::display {
 namespace {
@@ -44,13 +44,7 @@ constexpr int answer_timeout_ms = 30000;
 template <typename Done>
 bool wait_for(Done done)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < answer_timeout_ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
+    return display::wait_for(done, answer_timeout_ms);
 }
 
 xcb_window_t id_of(QWidget* window)

@@ -19,10 +19,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "display_test.hpp"
 #include "screens/x11/window_hints.hpp"
 #include "x_map_watcher.hpp"
 #include "x_observer.hpp"
-#include "xcb_platform.hpp"
 
 namespace soramina::display {
 namespace {
@@ -34,13 +34,7 @@ constexpr int answer_timeout_ms = 10000;
 template <typename Done>
 bool wait_for(Done done)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < answer_timeout_ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
+    return display::wait_for(done, answer_timeout_ms);
 }
 
 xcb_window_t id_of(QWidget& window)
@@ -122,7 +116,8 @@ int main(int argc, char* argv[])
     // The window manager up first: its own start must not move the keyboard mid-test.
     {
         soramina::display::XMapWatcher probe;
-        if (!soramina::display::wait_for([&] { return probe.window_manager_running(); })) {
+        if (!soramina::display::wait_for([&] { return probe.window_manager_running(); },
+                                         soramina::display::answer_timeout_ms)) {
             std::fprintf(stderr, "x11 hints test: no window manager on the display\n");
             return 1;
         }
