@@ -105,7 +105,6 @@ public:
     // change whether or where it goes.
     enum class HeldScore { none, saved, not_saved };
     HeldScore save_held_score();
-    bool holds_score() const { return held_score_.has_value(); }
     // Menu rows for a direction, read afresh from the store: the records, then the lines.
     std::vector<std::u16string> read_score_history(std::int16_t direction);
     std::vector<std::u16string> list_lines(const std::vector<std::u16string>& score_history) const;
